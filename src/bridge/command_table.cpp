@@ -1,0 +1,70 @@
+#include "bridge/dispatcher.h"
+
+// Command bodies by subsystem.
+
+namespace orvane {
+namespace {
+
+using A = ArgKind;
+using C = CommandContext;
+using D = DecodedArgs;
+
+// Placeholder for a row whose body has not landed yet.
+CommandResult not_built(C&, const D&) { return Error{"command not available in this build"}; }
+
+}  // namespace
+
+// The command surface: exact names, argument keys and kinds in decode order, and the body.
+const std::vector<CommandRow>& command_table() {
+    static const std::vector<CommandRow> rows = {
+        {"get_launcher_settings", {}, not_built},
+        {"load_launcher_config", {}, not_built},
+        {"update_launcher_settings", {{"partialSettings", A::JsonValue}}, not_built},
+        {"reset_launcher_settings", {}, not_built},
+        {"get_launcher_mode", {}, not_built},
+        {"set_launcher_mode", {{"mode", A::Text}}, not_built},
+        {"session_get_status", {}, not_built},
+        {"session_restore", {}, not_built},
+        {"session_clear", {}, not_built},
+        {"session_store_secure", {{"rememberMe", A::Boolean}, {"loginHint", A::OptionalText}}, not_built},
+        {"write_launcher_log", {{"message", A::Text}}, not_built},
+        {"write_launcher_log_level", {{"level", A::Text}, {"area", A::Text}, {"message", A::Text}, {"details", A::OptionalText}}, not_built},
+        {"clear_launcher_log", {}, not_built},
+        {"open_url", {{"url", A::Text}}, not_built},
+        {"open_path", {{"path", A::Text}}, not_built},
+        {"open_project_path", {{"pathKey", A::Text}}, not_built},
+        {"get_launcher_resolved_paths", {}, not_built},
+        {"list_games", {}, not_built},
+        {"get_game_config", {{"gameId", A::Text}}, not_built},
+        {"launch_game", {{"gameId", A::Text}, {"launchModeId", A::Text}}, not_built},
+        {"inspect_launch_mode", {{"launchModeId", A::Text}}, not_built},
+        {"run_game_action", {{"gameId", A::Text}, {"actionId", A::Text}}, not_built},
+        {"check_game_status", {{"gameId", A::Text}}, not_built},
+        {"check_game_client_config", {{"gameId", A::Text}}, not_built},
+        {"fix_game_client_config", {{"gameId", A::Text}}, not_built},
+        {"run_game_diagnostics", {{"gameId", A::Text}}, not_built},
+        {"read_game_logs", {{"gameId", A::Text}, {"lines", A::UnsignedInteger}}, not_built},
+        {"export_support_bundle", {{"includeAionLogs", A::Boolean}}, not_built},
+        {"orvane_login", {{"emailOrUsername", A::Text}, {"password", A::Text}, {"rememberMe", A::Boolean}, {"twoFactorCode", A::OptionalText}}, not_built},
+        {"orvane_logout", {}, not_built},
+        {"orvane_get_me", {}, not_built},
+        {"orvane_get_bootstrap", {}, not_built},
+        {"orvane_create_launch_token", {{"gameId", A::Text}}, not_built},
+        {"orvane_get_game_link_status", {}, not_built},
+        {"orvane_create_game_link_code", {}, not_built},
+        {"orvane_confirm_game_link_code", {{"code", A::Text}}, not_built},
+        {"orvane_unlink_game_account", {}, not_built},
+        {"orvane_get_achievements", {}, not_built},
+        {"orvane_get_rewards", {}, not_built},
+        {"orvane_get_customization", {}, not_built},
+        {"orvane_get_stats", {}, not_built},
+        {"orvane_redact_json", {{"value", A::JsonValue}}, not_built},
+        {"orvane_capture_contract", {{"endpointKey", A::Text}}, not_built},
+        {"orvane_capture_all_contracts", {}, not_built},
+        {"orvane_api_smoke_test", {}, not_built},
+        {"api_health_check", {}, not_built},
+    };
+    return rows;
+}
+
+}  // namespace orvane

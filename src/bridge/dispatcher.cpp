@@ -1,0 +1,39 @@
+#include "bridge/dispatcher.h"
+
+#include <exception>
+
+namespace orvane {
+
+CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args) {
+    const CommandRow* row = nullptr;
+    for (const auto& candidate : command_table()) {
+        if (name == candidate.name) {
+            row = &candidate;
+            break;
+        }
+    }
+    if (!row) return Error{"command " + name + " not found"};
+
+    std::vector<ArgValue> values;
+    values.reserve(row->args.size());
+    for (const auto& spec : row->args) {
+        auto decoded = decode_arg(args, name, spec);
+        if (!decoded) {
+            return Error{"invalid args `" + std::string(spec.key) + "` for command `" + name +
+                         "`: " + decoded.error()};
+        }
+        values.push_back(std::move(*decoded));
+    }
+
+    // An unexpected failure inside a body rejects the call; a lock it held is marked broken
+    // by the lock's own unwinding.
+    try {
+        return row->body(context, DecodedArgs(std::move(values)));
+    } catch (const std::exception& e) {
+        return Error{"command " + name + " failed unexpectedly: " + e.what()};
+    } catch (...) {
+        return Error{"command " + name + " failed unexpectedly"};
+    }
+}
+
+}  // namespace orvane

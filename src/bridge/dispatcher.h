@@ -1,0 +1,33 @@
+#pragma once
+// The one handler of every command call from the page.
+#include <string>
+#include <vector>
+
+#include "bridge/args.h"
+#include "bridge/command_result.h"
+#include "core/app_state.h"
+#include "platform/open.h"
+
+namespace orvane {
+
+// Context values a body may receive; never supplied by the argument object.
+struct CommandContext {
+    AppState& state;
+    platform::OpenFacility& open;  // the application handle's open facility
+};
+
+using CommandBody = CommandResult (*)(CommandContext&, const DecodedArgs&);
+
+struct CommandRow {
+    const char* name;
+    std::vector<ArgSpec> args;
+    CommandBody body;
+};
+
+const std::vector<CommandRow>& command_table();
+
+// Selects the command by exact name, decodes its arguments in table order, runs the body and
+// answers exactly once: a value, or an error text. Never throws.
+CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args);
+
+}  // namespace orvane

@@ -1,0 +1,20 @@
+#include "core/startup.h"
+
+#include "core/session_hint.h"
+#include "platform/json.h"
+#include "core/settings_file.h"
+
+namespace orvane {
+
+Expected<std::unique_ptr<AppState>> start_up() {
+    auto config = load_launcher_config_file();
+    if (!config) return Error{"failed to load launcher config: " + debug_quote(config.error())};
+
+    auto client = platform::make_http_client();
+    if (!client) return Error{"failed to create the HTTP client: " + client.error()};
+
+    SessionState session = load_session_hint();
+    return std::make_unique<AppState>(std::move(session), std::move(*client), std::move(*config));
+}
+
+}  // namespace orvane

@@ -1,0 +1,42 @@
+#pragma once
+// File-system facility: whole-file reads and writes, atomic replace, folder tests that follow
+// links, canonical paths, directory listing in file-system order, lossy path text.
+// Error texts are the system's own messages (strerror).
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace orvane::platform {
+
+using Path = std::filesystem::path;
+
+// The system's message for an errno value.
+std::string system_error_text(int error_number);
+
+bool is_existing_dir(const Path& path);   // follows links; any failure counts as no
+bool is_existing_file(const Path& path);  // follows links; any failure counts as no
+
+Expected<std::string> read_file_bytes(const Path& path);
+// Read whole as UTF-8; invalid UTF-8 is an error.
+Expected<std::string> read_text_file(const Path& path);
+
+// Create or truncate, then write everything (no temporary file).
+Status write_file(const Path& path, std::string_view bytes);
+// Temporary file in the same folder, then rename: a crash never leaves a half-written file.
+Status write_file_atomic(const Path& path, std::string_view bytes);
+Status append_to_file(const Path& path, std::string_view bytes);
+Status create_dir_all(const Path& path);
+
+Expected<Path> canonicalize(const Path& path);
+// Entry names in the order the file system lists them.
+Expected<std::vector<std::string>> list_dir(const Path& path);
+
+// Path as UTF-8 text, with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
+std::string path_text_lossy(const Path& path);
+bool is_valid_utf8(std::string_view text);
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace orvane::platform

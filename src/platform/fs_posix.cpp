@@ -1,0 +1,193 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "platform/fs.h"
+
+namespace orvane::platform {
+namespace {
+
+Error errno_error() { return Error{system_error_text(errno)}; }
+
+Status write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_error();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ok_status();
+}
+
+Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_error();
+    Status written = write_all(fd, bytes);
+    int saved = errno;
+    if (::close(fd) != 0 && written) return errno_error();
+    errno = saved;
+    return written;
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; lo = 0xA0; }
+    else if (c >= 0xE1 && c <= 0xEC) len = 3;
+    else if (c == 0xED) { len = 3; hi = 0x9F; }
+    else if (c >= 0xEE && c <= 0xEF) len = 3;
+    else if (c == 0xF0) { len = 4; lo = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) { len = 4; hi = 0x8F; }
+    else return 0;
+    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return len;
+}
+
+}  // namespace
+
+std::string system_error_text(int error_number) { return std::strerror(error_number); }
+
+bool is_existing_dir(const Path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_existing_file(const Path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Expected<std::string> read_file_bytes(const Path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno_error();
+    std::string data;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Error e = errno_error();
+            ::close(fd);
+            return e;
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+Expected<std::string> read_text_file(const Path& path) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return bytes;
+    if (!is_valid_utf8(*bytes)) return Error{"stream did not contain valid UTF-8"};
+    return bytes;
+}
+
+Status write_file(const Path& path, std::string_view bytes) {
+    return write_with_flags(path, bytes, O_CREAT | O_TRUNC);
+}
+
+Status write_file_atomic(const Path& path, std::string_view bytes) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    Path dir = path.parent_path();
+    Path temp = (dir.empty() ? Path(".") : dir) /
+                ("." + path.filename().string() + ".tmp-" + std::to_string(rng() % 1000000000ULL));
+    Status written = write_with_flags(temp, bytes, O_CREAT | O_EXCL);
+    if (!written) {
+        ::unlink(temp.c_str());
+        return written;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        Error e = errno_error();
+        ::unlink(temp.c_str());
+        return e;
+    }
+    return ok_status();
+}
+
+Status append_to_file(const Path& path, std::string_view bytes) {
+    return write_with_flags(path, bytes, O_CREAT | O_APPEND);
+}
+
+Status create_dir_all(const Path& path) {
+    if (path.empty() || is_existing_dir(path)) return ok_status();
+    Path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        Status up = create_dir_all(parent);
+        if (!up) return up;
+    }
+    if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && is_existing_dir(path))) {
+        return errno_error();
+    }
+    return ok_status();
+}
+
+Expected<Path> canonicalize(const Path& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return errno_error();
+    Path result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+Expected<std::vector<std::string>> list_dir(const Path& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return errno_error();
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = utf8_sequence_length(text, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t len = utf8_sequence_length(bytes, i);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string path_text_lossy(const Path& path) { return utf8_lossy(path.native()); }
+
+}  // namespace orvane::platform

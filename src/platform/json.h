@@ -1,0 +1,21 @@
+#pragma once
+// JSON values keep their keys in insertion order everywhere in the launcher.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+using Json = nlohmann::ordered_json;
+
+// How a received value is named in type errors: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "sequence", "map".
+std::string describe_unexpected(const Json& value);
+
+// Shortest round-trip decimal form without exponent, always with a decimal point ("200.0").
+std::string format_float_with_point(double value);
+
+// A quoted, escaped rendering of a text as it appears inside error messages.
+std::string debug_quote(std::string_view text);
+
+}  // namespace orvane

@@ -1,0 +1,104 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace orvane::testing {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = std::filesystem::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make read-only leftovers of a test removable.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+LauncherRootFixture::LauncherRootFixture() : root_(outer_.path() / "OrvaneLauncher") {
+    std::filesystem::create_directories(root_ / "src-desktop");
+    std::filesystem::create_directories(root_ / "config");
+    previous_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+}
+
+LauncherRootFixture::~LauncherRootFixture() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_cwd_, ec);
+}
+
+void write_text(const Path& path, const std::string& text) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_text(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Json call(const std::string& name, Json args) { return Json{{"command", name}, {"args", std::move(args)}}; }
+
+HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
+                             const std::map<std::string, std::optional<std::string>>& env) {
+    TempDir io;
+    write_text(io.path() / "in", input);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int in = open((io.path() / "in").c_str(), O_RDONLY);
+        int out = open((io.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open((io.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        for (const auto& [key, value] : env) {
+            if (value) setenv(key.c_str(), value->c_str(), 1);
+            else unsetenv(key.c_str());
+        }
+        execl(ORVANE_HARNESS_PATH, ORVANE_HARNESS_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    HarnessRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.stdout_text = read_text(io.path() / "out");
+    run.stderr_text = read_text(io.path() / "err");
+    std::istringstream lines(run.stdout_text);
+    std::string line;
+    while (std::getline(lines, line)) run.answers.push_back(Json::parse(line));
+    return run;
+}
+
+HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,
+                       const std::map<std::string, std::optional<std::string>>& env) {
+    std::string input;
+    for (const auto& c : calls) input += c.dump() + "\n";
+    return run_harness_lines(cwd, input, env);
+}
+
+}  // namespace orvane::testing

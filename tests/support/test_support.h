@@ -1,0 +1,63 @@
+#pragma once
+// Shared test fixtures: temporary folders, a temporary launcher root, and the bridge harness.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace orvane::testing {
+
+using Path = std::filesystem::path;
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const Path& path() const { return path_; }
+
+private:
+    Path path_;
+};
+
+// A temporary project tree (markers src-desktop and config) that is the current folder while
+// the object lives, so resolve_launcher_root() finds it. Orvane_Aion lies beside it.
+class LauncherRootFixture {
+public:
+    LauncherRootFixture();
+    ~LauncherRootFixture();
+    const Path& root() const { return root_; }
+    const Path& outer() const { return outer_.path(); }  // holds root/ and Orvane_Aion/
+
+private:
+    TempDir outer_;
+    Path root_;
+    Path previous_cwd_;
+};
+
+void write_text(const Path& path, const std::string& text);  // creates parent folders
+std::string read_text(const Path& path);
+
+struct HarnessRun {
+    int exit_code = -1;
+    std::vector<Json> answers;  // one per line of standard output
+    std::string stdout_text;
+    std::string stderr_text;
+};
+
+// Runs the harness in `cwd` with one JSON line per call. `env` entries are set over the
+// current environment; an entry with no value unsets the variable.
+HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,
+                       const std::map<std::string, std::optional<std::string>>& env = {});
+HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
+                             const std::map<std::string, std::optional<std::string>>& env = {});
+
+// {"command": name, "args": args}
+Json call(const std::string& name, Json args = Json::object());
+
+}  // namespace orvane::testing

@@ -1,0 +1,16 @@
+import { defineConfig } from 'vite';
+
+// The built files are compiled into the launcher; one script and one style sheet under /assets/.
+export default defineConfig({
+  base: '/',
+  esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: false,
+    cssCodeSplit: false,
+    rollupOptions: { output: { manualChunks: undefined, inlineDynamicImports: true } },
+  },
+  test: { globals: true, environment: 'jsdom', include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'] },
+});
