@@ -1,0 +1,20 @@
+#pragma once
+// Copies of the settings taken under the settings lock, and the ids of the game files.
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/result.h"
+
+namespace orvane {
+
+// Takes the settings lock only while copying; a broken lock gives kPoisonedLock.
+Expected<LauncherConfig> snapshot_launcher_config(AppState& state);
+// The mode of the settings, copied under the settings lock.
+Expected<std::string> current_launcher_mode(AppState& state);
+// Ids of config/games entries named <id>.json, in listing order.
+Expected<std::vector<std::string>> list_game_ids();
+// Nothing when mode is exactly "dev"; else "<command> доступно только в Dev/Admin Mode".
+Status require_dev_mode(AppState& state, const std::string& command_name);
+
+}  // namespace orvane
