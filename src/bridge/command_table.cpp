@@ -1,6 +1,7 @@
 #include "bridge/dispatcher.h"
 
 // Command bodies by subsystem.
+#include "core/launcher_log.h"
 
 namespace orvane {
 namespace {
@@ -27,9 +28,13 @@ const std::vector<CommandRow>& command_table() {
         {"session_restore", {}, not_built},
         {"session_clear", {}, not_built},
         {"session_store_secure", {{"rememberMe", A::Boolean}, {"loginHint", A::OptionalText}}, not_built},
-        {"write_launcher_log", {{"message", A::Text}}, not_built},
-        {"write_launcher_log_level", {{"level", A::Text}, {"area", A::Text}, {"message", A::Text}, {"details", A::OptionalText}}, not_built},
-        {"clear_launcher_log", {}, not_built},
+        {"write_launcher_log", {{"message", A::Text}},
+         [](C&, const D& a) { return to_command_result(write_launcher_log(a.text(0))); }},
+        {"write_launcher_log_level", {{"level", A::Text}, {"area", A::Text}, {"message", A::Text}, {"details", A::OptionalText}},
+         [](C&, const D& a) {
+             return to_command_result(write_launcher_log_level(a.text(0), a.text(1), a.text(2), a.optional_text(3)));
+         }},
+        {"clear_launcher_log", {}, [](C&, const D&) { return to_command_result(clear_launcher_log()); }},
         {"open_url", {{"url", A::Text}}, not_built},
         {"open_path", {{"path", A::Text}}, not_built},
         {"open_project_path", {{"pathKey", A::Text}}, not_built},
