@@ -1,0 +1,611 @@
+#include "platform/json_reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace orvane::platform {
+namespace {
+
+constexpr const char* kEofValue = "EOF while parsing a value";
+constexpr const char* kEofObject = "EOF while parsing an object";
+constexpr const char* kEofList = "EOF while parsing a list";
+constexpr const char* kEofString = "EOF while parsing a string";
+constexpr const char* kExpectedValue = "expected value";
+constexpr const char* kExpectedIdent = "expected ident";
+constexpr const char* kExpectedColon = "expected `:`";
+constexpr const char* kObjectCommaOrEnd = "expected `,` or `}`";
+constexpr const char* kListCommaOrEnd = "expected `,` or `]`";
+constexpr const char* kKeyMustBeString = "key must be a string";
+constexpr const char* kTrailingComma = "trailing comma";
+constexpr const char* kTrailingCharacters = "trailing characters";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kNumberOutOfRange = "number out of range";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kRecursionLimit = "recursion limit exceeded";
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+int hex_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '9'; }
+
+}  // namespace
+
+JsonReader::JsonReader(std::string_view text, bool report_positions)
+    : text_(text), report_positions_(report_positions) {}
+
+std::optional<unsigned char> JsonReader::peek() const {
+    if (index_ >= text_.size()) return std::nullopt;
+    return static_cast<unsigned char>(text_[index_]);
+}
+
+std::optional<unsigned char> JsonReader::next() {
+    auto c = peek();
+    if (c) ++index_;
+    return c;
+}
+
+std::optional<unsigned char> JsonReader::skip_whitespace() {
+    while (auto c = peek()) {
+        if (*c == ' ' || *c == '\n' || *c == '\t' || *c == '\r') {
+            ++index_;
+        } else {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string JsonReader::position_suffix(std::size_t index) const {
+    std::size_t line = 1, column = 0;
+    for (std::size_t i = 0; i < index && i < text_.size(); ++i) {
+        if (text_[i] == '\n') {
+            ++line;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+Error JsonReader::error_at(std::size_t index, const std::string& message) const {
+    if (!report_positions_) return Error{message};
+    return Error{message + position_suffix(index)};
+}
+
+Error JsonReader::peek_error(const std::string& message) const {
+    return error_at(std::min(text_.size(), index_ + 1), message);
+}
+
+Status JsonReader::parse_ident(const char* rest) {
+    for (const char* p = rest; *p; ++p) {
+        auto c = next();
+        if (!c) return error(kEofValue);
+        if (*c != static_cast<unsigned char>(*p)) return error(kExpectedIdent);
+    }
+    return ok_status();
+}
+
+Expected<std::string> JsonReader::parse_string_body() {
+    std::string out;
+    while (true) {
+        auto c = peek();
+        if (!c) return error(kEofString);
+        if (*c == '"') {
+            eat();
+            return out;
+        }
+        if (*c < 0x20) {
+            eat();
+            return error(kControlCharacter);
+        }
+        if (*c != '\\') {
+            out += static_cast<char>(*c);
+            eat();
+            continue;
+        }
+        eat();
+        auto e = next();
+        if (!e) return error(kEofString);
+        switch (*e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                auto hex4 = [&]() -> Expected<std::uint32_t> {
+                    if (index_ + 4 > text_.size()) {
+                        index_ = text_.size();
+                        return error(kEofString);
+                    }
+                    std::uint32_t v = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        int h = hex_value(static_cast<unsigned char>(text_[index_]));
+                        ++index_;
+                        if (h < 0) return error(kInvalidEscape);
+                        v = v * 16 + static_cast<std::uint32_t>(h);
+                    }
+                    return v;
+                };
+                auto first = hex4();
+                if (!first) return Error{first.error()};
+                std::uint32_t cp = *first;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return error(kLoneSurrogate);
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (peek() != '\\') return error(kLoneSurrogate);
+                    eat();
+                    if (peek() != 'u') return error(kLoneSurrogate);
+                    eat();
+                    auto second = hex4();
+                    if (!second) return Error{second.error()};
+                    if (*second < 0xDC00 || *second > 0xDFFF) return error(kLoneSurrogate);
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+                }
+                append_utf8(out, cp);
+                break;
+            }
+            default: return error(kInvalidEscape);
+        }
+    }
+}
+
+// Numbers follow serde_json: non-negative integers that fit are unsigned, negative ones signed,
+// everything else (fractions, exponents, overflow, "-0") a double.
+Expected<JsonReader::Number> JsonReader::parse_number() {
+    std::size_t start = index_;
+    bool negative = false;
+    if (peek() == '-') {
+        negative = true;
+        eat();
+    }
+    auto first = next();
+    if (!first) return error(kEofValue);
+    bool overflow = false;
+    std::uint64_t significand = 0;
+    if (*first == '0') {
+        if (is_digit(peek())) return peek_error(kInvalidNumber);
+    } else if (*first >= '1' && *first <= '9') {
+        significand = *first - '0';
+        while (is_digit(peek())) {
+            std::uint64_t digit = *peek() - '0';
+            if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+            else significand = significand * 10 + digit;
+            eat();
+        }
+    } else {
+        return error(kInvalidNumber);
+    }
+    bool is_float = overflow;
+    if (peek() == '.') {
+        is_float = true;
+        eat();
+        if (!is_digit(peek())) return peek() ? peek_error(kInvalidNumber) : peek_error(kEofValue);
+        while (is_digit(peek())) eat();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        is_float = true;
+        eat();
+        if (peek() == '+' || peek() == '-') eat();
+        auto d = next();
+        if (!d) return error(kEofValue);
+        if (*d < '0' || *d > '9') return error(kInvalidNumber);
+        while (is_digit(peek())) eat();
+    }
+    Number n;
+    if (!is_float) {
+        if (!negative) {
+            n.kind = Number::Unsigned;
+            n.u = significand;
+            return n;
+        }
+        if (significand != 0 && significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+            n.kind = Number::Signed;
+            n.i = static_cast<std::int64_t>(0 - significand);
+            return n;
+        }
+    }
+    std::string lexeme(text_.substr(start, index_ - start));
+    errno = 0;
+    double value = std::strtod(lexeme.c_str(), nullptr);
+    if (std::isinf(value)) return error(kNumberOutOfRange);
+    n.kind = Number::Float;
+    n.f = value;
+    return n;
+}
+
+std::string JsonReader::describe_number(const Number& n) const {
+    switch (n.kind) {
+        case Number::Unsigned: return "integer `" + std::to_string(n.u) + "`";
+        case Number::Signed: return "integer `" + std::to_string(n.i) + "`";
+        case Number::Float: return "floating point `" + format_float_with_point(n.f) + "`";
+    }
+    return "number";
+}
+
+Error JsonReader::invalid_type(const std::string& expected) {
+    auto c = peek();
+    std::string found;
+    if (!c) return peek_error(kEofValue);
+    switch (*c) {
+        case 'n': {
+            eat();
+            auto s = parse_ident("ull");
+            if (!s) return Error{s.error()};
+            found = "null";
+            break;
+        }
+        case 't':
+        case 'f': {
+            eat();
+            auto s = parse_ident(*c == 't' ? "rue" : "alse");
+            if (!s) return Error{s.error()};
+            found = *c == 't' ? "boolean `true`" : "boolean `false`";
+            break;
+        }
+        case '"': {
+            eat();
+            auto s = parse_string_body();
+            if (!s) return Error{s.error()};
+            found = "string " + debug_quote(*s);
+            break;
+        }
+        case '[': found = "sequence"; break;
+        case '{': found = "map"; break;
+        default:
+            if (*c == '-' || (*c >= '0' && *c <= '9')) {
+                auto n = parse_number();
+                if (!n) return Error{n.error()};
+                found = describe_number(*n);
+            } else {
+                return peek_error(kExpectedValue);
+            }
+    }
+    return error("invalid type: " + found + ", expected " + expected);
+}
+
+Status JsonReader::enter() {
+    if (--remaining_depth_ == 0) return peek_error(kRecursionLimit);
+    return ok_status();
+}
+
+Status JsonReader::end_map() {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofObject);
+    if (*c == '}') {
+        eat();
+        return ok_status();
+    }
+    if (*c == ',') return peek_error(kTrailingComma);
+    return peek_error(kTrailingCharacters);
+}
+
+Status JsonReader::end_seq() {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofList);
+    if (*c == ']') {
+        eat();
+        return ok_status();
+    }
+    if (*c == ',') {
+        eat();
+        auto after = skip_whitespace();
+        if (after == ']') return peek_error(kTrailingComma);
+        return peek_error(kTrailingCharacters);
+    }
+    return peek_error(kListCommaOrEnd);
+}
+
+Status JsonReader::object_colon() {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofObject);
+    if (*c != ':') return peek_error(kExpectedColon);
+    eat();
+    return ok_status();
+}
+
+Expected<std::optional<std::string>> JsonReader::next_key(bool& first) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofObject);
+    if (*c == '}') return std::optional<std::string>{};
+    if (*c == ',' && !first) {
+        eat();
+        c = skip_whitespace();
+    } else if (first) {
+        first = false;
+    } else {
+        return peek_error(kObjectCommaOrEnd);
+    }
+    if (!c) return peek_error(kEofValue);
+    if (*c == '}') return peek_error(kTrailingComma);
+    if (*c != '"') return peek_error(kKeyMustBeString);
+    eat();
+    auto key = parse_string_body();
+    if (!key) return Error{key.error()};
+    return std::optional<std::string>{std::move(*key)};
+}
+
+Expected<bool> JsonReader::next_element(bool& first) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofList);
+    if (*c == ']') return false;
+    if (*c == ',' && !first) {
+        eat();
+        c = skip_whitespace();
+    } else if (first) {
+        first = false;
+    } else {
+        return peek_error(kListCommaOrEnd);
+    }
+    if (!c) return peek_error(kEofValue);
+    if (*c == ']') return peek_error(kTrailingComma);
+    return true;
+}
+
+Expected<std::string> JsonReader::read_string() {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    if (*c != '"') return invalid_type("a string");
+    eat();
+    return parse_string_body();
+}
+
+Expected<bool> JsonReader::read_bool() {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    if (*c == 't' || *c == 'f') {
+        eat();
+        auto s = parse_ident(*c == 't' ? "rue" : "alse");
+        if (!s) return Error{s.error()};
+        return *c == 't';
+    }
+    return invalid_type("a boolean");
+}
+
+Expected<std::uint64_t> JsonReader::read_unsigned(const char* type_name, std::uint64_t max) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    if (*c != '-' && !(*c >= '0' && *c <= '9')) return invalid_type(type_name);
+    auto n = parse_number();
+    if (!n) return Error{n.error()};
+    std::string expected = type_name;
+    switch (n->kind) {
+        case Number::Unsigned:
+            if (n->u > max) return error("invalid value: " + describe_number(*n) + ", expected " + expected);
+            return n->u;
+        case Number::Signed:
+            return error("invalid value: " + describe_number(*n) + ", expected " + expected);
+        case Number::Float:
+            return error("invalid type: " + describe_number(*n) + ", expected " + expected);
+    }
+    return error("invalid number");
+}
+
+Expected<std::optional<std::string>> JsonReader::read_optional_string() {
+    std::optional<std::string> result;
+    auto present = read_null_or([&](JsonReader& r) -> Status {
+        auto s = r.read_string();
+        if (!s) return Error{s.error()};
+        result = std::move(*s);
+        return ok_status();
+    });
+    if (!present) return Error{present.error()};
+    return result;
+}
+
+Expected<bool> JsonReader::read_null_or(const std::function<Status(JsonReader&)>& inner) {
+    if (skip_whitespace() == 'n') {
+        eat();
+        auto s = parse_ident("ull");
+        if (!s) return Error{s.error()};
+        return false;
+    }
+    auto s = inner(*this);
+    if (!s) return Error{s.error()};
+    return true;
+}
+
+Status JsonReader::read_seq(const std::function<Status(JsonReader&)>& element) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    if (*c != '[') return invalid_type("a sequence");
+    if (auto s = enter(); !s) return s;
+    eat();
+    bool first = true;
+    while (true) {
+        auto more = next_element(first);
+        if (!more) return Error{more.error()};
+        if (!*more) break;
+        if (auto s = element(*this); !s) return s;
+    }
+    leave();
+    return end_seq();
+}
+
+Status JsonReader::read_map(const std::function<Status(JsonReader&, const std::string& key)>& value) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    if (*c != '{') return invalid_type("a map");
+    if (auto s = enter(); !s) return s;
+    eat();
+    bool first = true;
+    while (true) {
+        auto key = next_key(first);
+        if (!key) return Error{key.error()};
+        if (!*key) break;
+        if (auto s = object_colon(); !s) return s;
+        if (auto s = value(*this, **key); !s) return s;
+    }
+    leave();
+    return end_map();
+}
+
+Status JsonReader::read_struct(const char* struct_name, const std::vector<StructField>& fields, bool accept_seq) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    std::string name = struct_name;
+    if (*c == '[' && accept_seq) {
+        if (auto s = enter(); !s) return s;
+        eat();
+        bool first = true;
+        std::size_t count = 0;
+        while (true) {
+            auto more = next_element(first);
+            if (!more) return Error{more.error()};
+            if (!*more) break;
+            Status s = count < fields.size() ? fields[count].read(*this) : skip_value();
+            if (!s) return s;
+            ++count;
+        }
+        leave();
+        auto end = end_seq();
+        if (count != fields.size()) {
+            return error("invalid length " + std::to_string(count) + ", expected struct " + name + " with " +
+                         std::to_string(fields.size()) + " elements");
+        }
+        return end;
+    }
+    if (*c != '{') return invalid_type("struct " + name);
+    if (auto s = enter(); !s) return s;
+    eat();
+    std::vector<bool> seen(fields.size(), false);
+    bool first = true;
+    while (true) {
+        auto key = next_key(first);
+        if (!key) return Error{key.error()};
+        if (!*key) break;
+        std::size_t found = fields.size();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (**key == fields[i].name) {
+                found = i;
+                break;
+            }
+        }
+        if (found < fields.size() && seen[found]) {
+            (void)end_map();  // the reported position is where the reader stands after it
+            return error("duplicate field `" + **key + "`");
+        }
+        if (auto s = object_colon(); !s) return s;
+        if (found == fields.size()) {
+            if (auto s = skip_value(); !s) return s;
+            continue;
+        }
+        seen[found] = true;
+        if (auto s = fields[found].read(*this); !s) return s;
+    }
+    leave();
+    auto end = end_map();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!seen[i] && fields[i].required) return error("missing field `" + std::string(fields[i].name) + "`");
+    }
+    return end;
+}
+
+Expected<Json> JsonReader::parse_value(int) {
+    auto c = skip_whitespace();
+    if (!c) return peek_error(kEofValue);
+    switch (*c) {
+        case 'n': {
+            eat();
+            if (auto s = parse_ident("ull"); !s) return Error{s.error()};
+            return Json(nullptr);
+        }
+        case 't':
+        case 'f': {
+            eat();
+            if (auto s = parse_ident(*c == 't' ? "rue" : "alse"); !s) return Error{s.error()};
+            return Json(*c == 't');
+        }
+        case '"': {
+            eat();
+            auto s = parse_string_body();
+            if (!s) return Error{s.error()};
+            return Json(std::move(*s));
+        }
+        case '[': {
+            Json array = Json::array();
+            auto s = read_seq([&](JsonReader& r) -> Status {
+                auto v = r.parse_value(0);
+                if (!v) return Error{v.error()};
+                array.push_back(std::move(*v));
+                return ok_status();
+            });
+            if (!s) return Error{s.error()};
+            return array;
+        }
+        case '{': {
+            Json object = Json::object();
+            auto s = read_map([&](JsonReader& r, const std::string& key) -> Status {
+                auto v = r.parse_value(0);
+                if (!v) return Error{v.error()};
+                object[key] = std::move(*v);
+                return ok_status();
+            });
+            if (!s) return Error{s.error()};
+            return object;
+        }
+        default:
+            if (*c == '-' || (*c >= '0' && *c <= '9')) {
+                auto n = parse_number();
+                if (!n) return Error{n.error()};
+                switch (n->kind) {
+                    case Number::Unsigned: return Json(n->u);
+                    case Number::Signed: return Json(n->i);
+                    case Number::Float: return Json(n->f);
+                }
+            }
+            return peek_error(kExpectedValue);
+    }
+}
+
+Expected<Json> JsonReader::read_value() { return parse_value(0); }
+
+Status JsonReader::skip_value() {
+    auto v = parse_value(0);
+    if (!v) return Error{v.error()};
+    return ok_status();
+}
+
+Status JsonReader::finish() {
+    if (skip_whitespace()) return peek_error(kTrailingCharacters);
+    return ok_status();
+}
+
+Expected<Json> parse_json_text(std::string_view text) {
+    JsonReader reader(text);
+    auto value = reader.read_value();
+    if (!value) return value;
+    if (auto s = reader.finish(); !s) return Error{s.error()};
+    return value;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,90 @@
+#pragma once
+// A streaming JSON reader over UTF-8 text with serde_json's error texts and positions
+// (" at line L column C": 1-based line, column = bytes consumed on that line). Typed records are
+// read the way serde's derived readers do, so stored files keep their established error messages.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/json.h"
+
+namespace orvane::platform {
+
+class JsonReader;
+
+struct StructField {
+    const char* name;
+    std::function<Status(JsonReader&)> read;
+    bool required = true;
+};
+
+class JsonReader {
+public:
+    // report_positions=false reads an already-parsed value: errors carry no position.
+    explicit JsonReader(std::string_view text, bool report_positions = true);
+
+    Expected<std::string> read_string();
+    Expected<bool> read_bool();
+    Expected<std::uint64_t> read_unsigned(const char* type_name, std::uint64_t max);
+    Expected<std::optional<std::string>> read_optional_string();
+    // null gives false; any other value is read by `inner` and gives true.
+    Expected<bool> read_null_or(const std::function<Status(JsonReader&)>& inner);
+    Status read_seq(const std::function<Status(JsonReader&)>& element);
+    Status read_map(const std::function<Status(JsonReader&, const std::string& key)>& value);
+    Status read_struct(const char* struct_name, const std::vector<StructField>& fields, bool accept_seq = true);
+    Expected<Json> read_value();
+    Status skip_value();
+    Status finish();
+
+private:
+    enum class Unexpected { Null, Bool, Number, String, Seq, Map };
+
+    struct Number {
+        enum Kind { Unsigned, Signed, Float } kind = Unsigned;
+        std::uint64_t u = 0;
+        std::int64_t i = 0;
+        double f = 0;
+    };
+
+    std::optional<unsigned char> peek() const;
+    void eat() { ++index_; }
+    std::optional<unsigned char> next();
+    std::optional<unsigned char> skip_whitespace();
+
+    std::string position_suffix(std::size_t index) const;
+    Error error_at(std::size_t index, const std::string& message) const;
+    Error error(const std::string& message) const { return error_at(index_, message); }
+    Error peek_error(const std::string& message) const;
+
+    Expected<std::string> parse_string_body();  // after the opening quote
+    Status parse_ident(const char* rest);
+    Expected<Number> parse_number();
+    Expected<Json> parse_value(int depth);
+    // Consumes a value of the wrong kind as serde_json does and names it for the error.
+    Error invalid_type(const std::string& expected);
+    std::string describe_number(const Number& n) const;
+
+    Status enter();
+    void leave() { ++remaining_depth_; }
+    Status end_map();
+    Status end_seq();
+    Status object_colon();
+    // Next key of an object, or nullopt at its end.
+    Expected<std::optional<std::string>> next_key(bool& first);
+    // True when another element follows in an array.
+    Expected<bool> next_element(bool& first);
+
+    std::string_view text_;
+    std::size_t index_ = 0;
+    bool report_positions_;
+    int remaining_depth_ = 128;
+};
+
+// A whole text as one JSON value; trailing characters and nesting beyond 127 levels are refused.
+Expected<Json> parse_json_text(std::string_view text);
+
+}  // namespace orvane::platform

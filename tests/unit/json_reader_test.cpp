@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/json_reader.h"
+
+namespace orvane::platform {
+namespace {
+
+struct TextCase {
+    std::string input;
+    std::string error;
+};
+
+TEST(JsonReader, SyntaxErrorsCarryReaderTextsAndPositions) {
+    const std::vector<TextCase> cases = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"   \n  ", "EOF while parsing a value at line 2 column 2"},
+        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+        {"{", "EOF while parsing an object at line 1 column 1"},
+        {"[1,]", "trailing comma at line 1 column 4"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"{} x", "trailing characters at line 1 column 4"},
+        {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+        {"nul", "EOF while parsing a value at line 1 column 3"},
+        {"nulx", "expected ident at line 1 column 4"},
+        {"01", "invalid number at line 1 column 2"},
+        {"-", "EOF while parsing a value at line 1 column 1"},
+        {"1.", "EOF while parsing a value at line 1 column 2"},
+        {"1e400", "number out of range at line 1 column 5"},
+        {"\"abc", "EOF while parsing a string at line 1 column 4"},
+        {"\"a\\x\"", "invalid escape at line 1 column 4"},
+        {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {std::string(200, '['), "recursion limit exceeded at line 1 column 128"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_json_text(c.input);
+        ASSERT_FALSE(parsed) << c.input;
+        EXPECT_EQ(parsed.error(), c.error) << c.input;
+    }
+}
+
+TEST(JsonReader, ValuesKeepKeyOrderAndNumberKinds) {
+    auto parsed = parse_json_text(R"({"z":1,"a":-2,"m":1.5,"s":"\u00e9\ud83d\ude00","n":null,"z":3})");
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->dump(), "{\"z\":3,\"a\":-2,\"m\":1.5,\"s\":\"é😀\",\"n\":null}");
+    EXPECT_TRUE((*parsed)["z"].is_number_unsigned());
+    EXPECT_TRUE((*parsed)["a"].is_number_integer());
+    auto nested = parse_json_text(std::string(127, '[') + std::string(127, ']'));
+    EXPECT_TRUE(nested) << nested.error();
+}
+
+// A record of one required text, one optional text and one 16-bit number.
+struct Sample {
+    std::string name;
+    std::optional<std::string> note;
+    std::uint64_t port = 0;
+};
+
+Expected<Sample> read_sample(std::string_view text, bool positions = true) {
+    Sample sample;
+    JsonReader reader(text, positions);
+    Status s = reader.read_struct("Sample", {
+        {"name", [&](JsonReader& r) -> Status {
+             auto v = r.read_string();
+             if (!v) return Error{v.error()};
+             sample.name = *v;
+             return ok_status();
+         }},
+        {"note", [&](JsonReader& r) -> Status {
+             auto v = r.read_optional_string();
+             if (!v) return Error{v.error()};
+             sample.note = *v;
+             return ok_status();
+         }, false},
+        {"port", [&](JsonReader& r) -> Status {
+             auto v = r.read_unsigned("u16", 65535);
+             if (!v) return Error{v.error()};
+             sample.port = *v;
+             return ok_status();
+         }},
+    });
+    if (!s) return Error{s.error()};
+    if (auto f = reader.finish(); !f) return Error{f.error()};
+    return sample;
+}
+
+TEST(JsonReader, TypedRecordErrors) {
+    const std::vector<TextCase> cases = {
+        {R"({"name": 5, "port": 1})", "invalid type: integer `5`, expected a string at line 1 column 10"},
+        {R"({"name": null, "port": 1})", "invalid type: null, expected a string at line 1 column 13"},
+        {R"({"name": true, "port": 1})", "invalid type: boolean `true`, expected a string at line 1 column 13"},
+        {R"({"name": 1.5, "port": 1})", "invalid type: floating point `1.5`, expected a string at line 1 column 12"},
+        {R"({"name": [1], "port": 1})", "invalid type: sequence, expected a string at line 1 column 9"},
+        {R"({"name": {}, "port": 1})", "invalid type: map, expected a string at line 1 column 9"},
+        {R"({"name": "a", "name": "b", "port": 1})", "duplicate field `name` at line 1 column 20"},
+        {R"({"port": 1})", "missing field `name` at line 1 column 11"},
+        {R"({"name": "a"})", "missing field `port` at line 1 column 13"},
+        {R"({"name": "a", "port": 70000})", "invalid value: integer `70000`, expected u16 at line 1 column 27"},
+        {R"({"name": "a", "port": -1})", "invalid value: integer `-1`, expected u16 at line 1 column 24"},
+        {R"({"name": "a", "port": "1"})", "invalid type: string \"1\", expected u16 at line 1 column 25"},
+        {R"(5)", "invalid type: integer `5`, expected struct Sample at line 1 column 1"},
+        {R"("x")", "invalid type: string \"x\", expected struct Sample at line 1 column 3"},
+        {R"([])", "invalid length 0, expected struct Sample with 3 elements at line 1 column 2"},
+        {R"(["a", null, 1, 2])", "invalid length 4, expected struct Sample with 3 elements at line 1 column 17"},
+        {R"({"name": "a", "port": 1, "extra": [1,})", "expected value at line 1 column 38"},
+        {R"({"name": "a", "port": 1} x)", "trailing characters at line 1 column 26"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_sample(c.input);
+        ASSERT_FALSE(read) << c.input;
+        EXPECT_EQ(read.error(), c.error) << c.input;
+    }
+}
+
+TEST(JsonReader, TypedRecordsReadInAnyOrderAndAsArrays) {
+    auto object = read_sample(R"({"port": 2106, "extra": {"x": [1, 2]}, "name": "aion"})");
+    ASSERT_TRUE(object) << object.error();
+    EXPECT_EQ(object->name, "aion");
+    EXPECT_FALSE(object->note);
+    EXPECT_EQ(object->port, 2106u);
+    auto array = read_sample(R"(["aion", "n", 7777])");
+    ASSERT_TRUE(array) << array.error();
+    EXPECT_EQ(array->note, std::optional<std::string>("n"));
+
+    auto unpositioned = read_sample(Json{{"name", 5}, {"port", 1}}.dump(), false);
+    ASSERT_FALSE(unpositioned);
+    EXPECT_EQ(unpositioned.error(), "invalid type: integer `5`, expected a string");
+}
+
+}  // namespace
+}  // namespace orvane::platform
