@@ -95,6 +95,7 @@ describe('start-up', () => {
     ['no games keeps the initial ids', [], 'aion35', 'officialRootLauncher'],
     ['unknown active game selects the first', [{ id: 'first', clientLaunchModes: [{ id: 'm1' }] }, { id: 'second' }], 'first', 'm1'],
     ['active game is chosen', [{ id: 'other' }, AION], 'aion35', 'officialRootLauncher'],
+    ['game files that are not objects are left out', [null, 5, ['x'], { id: 'real' }], 'real', 'officialRootLauncher'],
   ])('game choice: %s', async (_name, games, gameId, modeId) => {
     const { store, flows } = setup({ list_games: answer(games), get_launcher_settings: answer({ ...SETTINGS, activeGameId: 'aion35' }) });
     await flows.loadLauncherState();

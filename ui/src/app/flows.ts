@@ -69,7 +69,8 @@ export function createFlows(store: StateStore) {
     set({ settings, mode: settings.mode });
 
     const delivered = await listGames();
-    const games = Array.isArray(delivered) ? delivered : [];
+    // Game files are passed on unchecked; a file whose JSON is not an object describes no game.
+    const games = Array.isArray(delivered) ? delivered.filter(isObject) : [];
     set({ games });
     if (games.length > 0) {
       const chosen = games.find((game) => game.id === settings.activeGameId) ?? games[0];
