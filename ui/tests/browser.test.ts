@@ -197,7 +197,13 @@ describe.skipIf(!existsSync(CHROMIUM))('the built page in Chromium', () => {
     await page.locator('.orv-topbar').waitFor();
     await page.getByText('статус: bootstrap_loaded').waitFor();
     // Every icon of the navigation has loaded under the policy.
-    await page.waitForFunction(() => Array.from(document.images).every((image) => image.complete && image.naturalWidth > 0));
+    await page.waitForFunction(() => Array.from(document.images).every((image) => image.complete));
+    const broken = await page.evaluate(() =>
+      Array.from(document.images)
+        .filter((image) => image.naturalWidth === 0)
+        .map((image) => image.src),
+    );
+    expect(broken).toEqual([]);
     const sidebarShown = await page.locator('.orv-sidebar').isVisible();
     const headerShown = await page.locator('.orv-compact-header').isVisible();
     expect([sidebarShown, headerShown]).toEqual(width >= 1024 ? [true, false] : [false, true]);
