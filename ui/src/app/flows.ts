@@ -1,0 +1,326 @@
+import {
+  exportSupportBundle,
+  getLauncherSettings,
+  invokeCommand,
+  listGames,
+  platformApi,
+  resetLauncherSettings,
+  sessionClear,
+  sessionGetStatus,
+  sessionRestore,
+  sessionStoreSecure,
+  setLauncherMode,
+  updateLauncherSettings,
+  apiHealthCheck,
+} from '../bridge/api';
+import { isObject } from '../bridge/json';
+import { websiteUrl } from '../bridge/site';
+import type {
+  GameEntry,
+  GameStatusResult,
+  JsonObject,
+  LauncherConfig,
+  LauncherResolvedPaths,
+  SmokeTestReport,
+} from '../bridge/types';
+import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
+
+/** Starts a flow from a click or an effect; a rejected command ends the flow silently. */
+export function fire(flow: Promise<unknown>): void {
+  flow.catch(() => undefined);
+}
+
+function errorText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+function launchModesOf(game: GameEntry): NonNullable<GameEntry['clientLaunchModes']> {
+  return Array.isArray(game.clientLaunchModes) ? game.clientLaunchModes : [];
+}
+
+export function defaultLaunchModeId(game: GameEntry): string {
+  const modes = launchModesOf(game).filter(isObject);
+  const primary = modes.find((mode) => mode.primary === true && !mode.blocked);
+  return primary?.id ?? modes[0]?.id ?? 'officialRootLauncher';
+}
+
+export type Flows = ReturnType<typeof createFlows>;
+
+export function createFlows(store: StateStore) {
+  const state = () => store.get();
+  const set = store.patch;
+  const selectedGameId = () => selectedGameOf(state())?.id ?? null;
+
+  async function writeLog(text: string): Promise<void> {
+    await invokeCommand('write_launcher_log', { message: text });
+  }
+
+  async function loadLauncherState(): Promise<void> {
+    let settings: LauncherConfig;
+    try {
+      settings = await getLauncherSettings();
+    } catch (reason) {
+      // Without settings no view can work; say why instead of spinning for ever.
+      set({ startupError: errorText(reason) });
+      return;
+    }
+    set({ settings, mode: settings.mode });
+
+    const delivered = await listGames();
+    // Game files are passed on unchecked; a file whose JSON is not an object describes no game.
+    const games = Array.isArray(delivered) ? delivered.filter(isObject) : [];
+    set({ games });
+    if (games.length > 0) {
+      const chosen = games.find((game) => game.id === settings.activeGameId) ?? games[0];
+      set({ selectedGameId: chosen.id, launchModeId: defaultLaunchModeId(chosen) });
+    }
+
+    const status = await sessionGetStatus();
+    if (typeof status?.lastLoginHint === 'string' && status.lastLoginHint !== '') {
+      set({ sessionHint: `Последний вход: ${status.lastLoginHint}` });
+    }
+
+    const restore = await sessionRestore();
+    if (restore?.restored === true) {
+      set({ sessionHint: 'Сессия восстановлена' });
+    } else if (typeof restore?.warning === 'string' && restore.warning !== '') {
+      set({ sessionHint: restore.warning });
+    }
+  }
+
+  /** Runs once each time dev mode with a selected game begins. */
+  function autoCheckStatus(): void {
+    const current = state();
+    const gameId = selectedGameId();
+    if (!isDevMode(current) || gameId === null) {
+      if (current.autoCheckDone) set({ autoCheckDone: false });
+      return;
+    }
+    if (current.autoCheckDone) return;
+    set({ autoCheckDone: true });
+    fire(
+      invokeCommand<GameStatusResult>('check_game_status', { gameId }).then((gameStatus) => set({ gameStatus })),
+    );
+  }
+
+  async function signIn(login: string, password: string, remember: boolean, code: string): Promise<void> {
+    set({ errorMessage: '', authState: 'authenticating' });
+    const result = await platformApi.login(login, password, remember, code);
+    if (!result.ok) {
+      set({
+        errorMessage: result.error.message,
+        twoFactorRequired: result.error.twoFactorRequired,
+        authState: 'api_error',
+      });
+      return;
+    }
+    set({ authState: 'authenticated', twoFactorRequired: false });
+    // Only the login name is remembered; the password goes nowhere but the login request.
+    await sessionStoreSecure(remember, login);
+
+    const me = await platformApi.getMe();
+    if (me.ok) set({ user: (me.data ?? {}) as JsonObject });
+
+    set({ authState: 'bootstrap_loading' });
+    const bootstrap = await platformApi.getLauncherBootstrap();
+    if (bootstrap.ok) {
+      set({ bootstrapData: bootstrap.data ?? null, authState: 'bootstrap_loaded', errorMessage: '' });
+    } else {
+      set({ authState: 'offline', errorMessage: bootstrap.error.message });
+    }
+
+    const link = await platformApi.getGameLinkStatus();
+    if (link.ok) set({ gameLinkStatus: link.data ?? null });
+
+    await writeLog('Вход в Orvane выполнен');
+  }
+
+  async function signOut(): Promise<void> {
+    if (isSignedIn(state())) {
+      await platformApi.logout();
+      await sessionClear();
+      set({
+        user: null,
+        bootstrapData: null,
+        gameLinkStatus: null,
+        authState: 'unauthenticated',
+        sessionHint: 'Выполните вход',
+      });
+      await writeLog('Выход из Orvane выполнен');
+    }
+    set({ errorMessage: '' });
+  }
+
+  async function continueInDevMode(): Promise<void> {
+    set({ errorMessage: '', authState: 'unauthenticated' });
+    await setLauncherMode('dev');
+    set({ mode: 'dev' });
+    set({ settings: await updateLauncherSettings({ mode: 'dev' }) });
+    await writeLog('Продолжение в Dev Mode: локальная Aion-сессия, аккаунт Orvane не обязателен.');
+  }
+
+  async function toggleMode(): Promise<void> {
+    const target = state().mode === 'dev' ? 'player' : 'dev';
+    await setLauncherMode(target);
+    set({ mode: target });
+    if (state().settings) set({ settings: await updateLauncherSettings({ mode: target }) });
+    if (target === 'player' && !isSignedIn(state())) set({ errorMessage: '' });
+  }
+
+  async function changeGameLink(kind: string, code?: string): Promise<void> {
+    const result =
+      kind === 'create'
+        ? await platformApi.createGameLinkCode()
+        : kind === 'confirm'
+          ? await platformApi.confirmGameLinkCode(code ?? '')
+          : await platformApi.unlinkGameAccount();
+    if (!result.ok) {
+      set({ errorMessage: result.error.message });
+      return;
+    }
+    const status = await platformApi.getGameLinkStatus();
+    if (status.ok) set({ gameLinkStatus: status.data ?? null });
+  }
+
+  function editSetting(key: string, text: string): void {
+    const settings = state().settings;
+    if (settings) set({ settings: { ...settings, [key]: text } });
+  }
+
+  async function saveSettings(): Promise<void> {
+    const settings = state().settings;
+    if (!settings) return;
+    const saved = await updateLauncherSettings({ ...settings });
+    set({ settings: saved, mode: saved.mode, selectedGameId: saved.activeGameId });
+  }
+
+  async function resetSettings(): Promise<void> {
+    const settings = await resetLauncherSettings();
+    set({ settings, mode: settings.mode, selectedGameId: settings.activeGameId });
+  }
+
+  async function refreshStatus(): Promise<void> {
+    const gameId = selectedGameId();
+    if (gameId === null) return;
+    const gameStatus = await invokeCommand<GameStatusResult>('check_game_status', { gameId });
+    set({ gameStatus });
+    await writeLog(`Проверка статуса завершена для ${gameId}`);
+  }
+
+  async function runAction(actionId: string): Promise<void> {
+    const gameId = selectedGameId();
+    if (gameId === null) return;
+    const text = await invokeCommand<string>('run_game_action', { gameId, actionId });
+    await writeLog(String(text));
+    await refreshStatus();
+  }
+
+  async function readLogs(): Promise<void> {
+    const gameId = selectedGameId();
+    if (gameId === null) return;
+    const lines = await invokeCommand<string[]>('read_game_logs', { gameId, lines: 100 });
+    set({ logLines: Array.isArray(lines) ? lines : [] });
+  }
+
+  async function runDiagnostics(): Promise<void> {
+    const gameId = selectedGameId();
+    if (gameId === null) return;
+    set({ diagnosticsText: await invokeCommand<string>('run_game_diagnostics', { gameId }) });
+  }
+
+  async function refreshLauncherPaths(): Promise<void> {
+    set({ launcherPaths: await invokeCommand<LauncherResolvedPaths>('get_launcher_resolved_paths') });
+  }
+
+  async function runApiHealth(): Promise<void> {
+    set({ apiHealthText: await apiHealthCheck() });
+  }
+
+  async function runApiSmokeTest(): Promise<void> {
+    const result = await platformApi.smokeTest();
+    if (!result.ok || !result.data) {
+      const message = result.ok ? '' : result.error.message;
+      set({ errorMessage: message || 'Ошибка API smoke test' });
+      return;
+    }
+    const report = result.data as SmokeTestReport;
+    set({ smokeResult: report });
+    const count = Array.isArray(report.checks) ? report.checks.length : 0;
+    await writeLog(`API smoke test finished: ${count} checks`);
+  }
+
+  async function captureContracts(): Promise<void> {
+    const result = await platformApi.captureAllContracts();
+    if (!result.ok) {
+      set({ captureResult: result.error.message });
+      return;
+    }
+    // Failed captures wrote no sample file, so only the successful ones are counted.
+    const captured = Array.isArray(result.data)
+      ? result.data.filter((item) => isObject(item) && item.ok === true).length
+      : 0;
+    set({ captureResult: `Снято ${captured} endpoint-сэмплов в contract-samples` });
+    await writeLog(`Снято ${captured} API contract-сэмплов`);
+  }
+
+  async function exportBundle(): Promise<void> {
+    const path = await exportSupportBundle(true);
+    set({ supportBundlePath: path });
+    await writeLog(`Support bundle exported to ${path}`);
+  }
+
+  function openWebsite(): void {
+    fire(invokeCommand('open_url', { url: websiteUrl(state().settings?.apiBaseUrl) }));
+  }
+
+  function openProjectPath(pathKey: string): void {
+    fire(invokeCommand('open_project_path', { pathKey }));
+  }
+
+  function clearLauncherLog(): void {
+    fire(invokeCommand('clear_launcher_log'));
+  }
+
+  function fixClientConfig(gameId: string): void {
+    fire(invokeCommand('fix_game_client_config', { gameId }));
+  }
+
+  // Placeholders: the player and dev launch pipelines are built by the launch work.
+  async function playerLaunch(_modeId: string, _gameId?: string): Promise<void> {
+    return;
+  }
+  async function devLaunch(_modeId: string, _gameId?: string): Promise<void> {
+    return;
+  }
+
+  return {
+    writeLog,
+    loadLauncherState,
+    autoCheckStatus,
+    signIn,
+    signOut,
+    continueInDevMode,
+    toggleMode,
+    changeGameLink,
+    editSetting,
+    saveSettings,
+    resetSettings,
+    refreshStatus,
+    runAction,
+    readLogs,
+    runDiagnostics,
+    refreshLauncherPaths,
+    runApiHealth,
+    runApiSmokeTest,
+    captureContracts,
+    exportBundle,
+    openWebsite,
+    openProjectPath,
+    clearLauncherLog,
+    fixClientConfig,
+    playerLaunch,
+    devLaunch,
+  };
+}

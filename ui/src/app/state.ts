@@ -1,0 +1,120 @@
+import type {
+  BootstrapData,
+  GameEntry,
+  GameLinkStatus,
+  GameStatusResult,
+  JsonObject,
+  LauncherConfig,
+  LauncherResolvedPaths,
+  SmokeTestReport,
+} from '../bridge/types';
+import { DEV_LAUNCH_STEPS, PLAYER_LAUNCH_STEPS, type PageId } from './texts';
+
+export type AuthState =
+  | 'unauthenticated'
+  | 'authenticating'
+  | 'api_error'
+  | 'authenticated'
+  | 'bootstrap_loading'
+  | 'bootstrap_loaded'
+  | 'offline';
+
+export type LauncherMode = 'player' | 'dev';
+
+export interface LauncherState {
+  page: PageId | string;
+  mode: string;
+  settings: LauncherConfig | null;
+  games: GameEntry[];
+  selectedGameId: string;
+  launchModeId: string;
+  errorMessage: string;
+  twoFactorRequired: boolean;
+  authState: AuthState;
+  user: JsonObject | null;
+  bootstrapData: BootstrapData | null;
+  gameStatus: GameStatusResult | null;
+  logLines: string[];
+  diagnosticsText: string;
+  apiHealthText: string;
+  gameLinkStatus: GameLinkStatus | null;
+  playerStep: number;
+  devStep: number;
+  launchKind: 'none' | 'player' | 'dev';
+  lastLaunchNote: string;
+  smokeResult: SmokeTestReport | null;
+  captureResult: string;
+  supportBundlePath: string;
+  launcherPaths: LauncherResolvedPaths | null;
+  sessionHint: string;
+  failedCheckIndex: number | null;
+  autoCheckDone: boolean;
+  /** Why the start-up stopped before the settings arrived; empty while it has not failed. */
+  startupError: string;
+}
+
+export function initialLauncherState(): LauncherState {
+  return {
+    page: 'Home',
+    mode: 'player',
+    settings: null,
+    games: [],
+    selectedGameId: 'aion35',
+    launchModeId: 'officialRootLauncher',
+    errorMessage: '',
+    twoFactorRequired: false,
+    authState: 'unauthenticated',
+    user: null,
+    bootstrapData: null,
+    gameStatus: null,
+    logLines: [],
+    diagnosticsText: 'Старый QuorixLauncher больше не центр Orvane Launcher.',
+    apiHealthText: 'Проверка API health еще не выполнялась.',
+    gameLinkStatus: null,
+    playerStep: -1,
+    devStep: -1,
+    launchKind: 'none',
+    lastLaunchNote: '',
+    smokeResult: null,
+    captureResult: '',
+    supportBundlePath: '',
+    launcherPaths: null,
+    sessionHint: '',
+    failedCheckIndex: null,
+    autoCheckDone: false,
+    startupError: '',
+  };
+}
+
+/** Reads and changes the root's state; each change is visible to the next read at once. */
+export interface StateStore {
+  get(): LauncherState;
+  patch(changes: Partial<LauncherState>): void;
+}
+
+export function createMemoryStore(initial: LauncherState = initialLauncherState()): StateStore {
+  let state = initial;
+  return {
+    get: () => state,
+    patch: (changes) => {
+      state = { ...state, ...changes };
+    },
+  };
+}
+
+export function selectedGameOf(state: LauncherState): GameEntry | null {
+  return state.games.find((game) => game.id === state.selectedGameId) ?? null;
+}
+
+export const isSignedIn = (state: LauncherState) => state.user !== null;
+export const isDevMode = (state: LauncherState) => state.mode === 'dev';
+
+export function launchProgressLabel(state: LauncherState): string {
+  if (state.launchKind === 'player' && state.playerStep >= 0) {
+    return `Player запуск: ${PLAYER_LAUNCH_STEPS[state.playerStep]?.title ?? ''}`;
+  }
+  if (state.launchKind === 'dev' && state.devStep >= 0) {
+    return `Локальный dev запуск: ${DEV_LAUNCH_STEPS[state.devStep]?.title ?? ''}`;
+  }
+  return '';
+}
