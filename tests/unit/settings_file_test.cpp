@@ -8,6 +8,7 @@
 #include "deployment.h"
 #include "platform/json_reader.h"
 #include "support/process_runner.h"
+#include "support/standalone_root.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -421,24 +422,10 @@ TEST_F(SettingsFile, ReplacementKeepsThePermissions) {
 class StandaloneSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* appdata = std::getenv("APPDATA");
-        saved_ = appdata ? std::optional<std::string>(appdata) : std::nullopt;
-        previous_cwd_ = fs::current_path();
-        fs::current_path(dir_.path());
-        setenv("APPDATA", (dir_.path() / "appdata").c_str(), 1);
-        if (resolve_launcher_root() != dir_.path() / "appdata" / "OrvaneLauncher") GTEST_SKIP() << "inside a project";
+        if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
     }
-    void TearDown() override {
-        if (saved_) setenv("APPDATA", saved_->c_str(), 1);
-        else unsetenv("APPDATA");
-        fs::current_path(previous_cwd_);
-    }
-    Path root() const { return dir_.path() / "appdata" / "OrvaneLauncher"; }
-
-private:
-    testing::TempDir dir_;
-    std::optional<std::string> saved_;
-    Path previous_cwd_;
+    Path root() const { return standalone.root(); }
+    testing::StandaloneRootFixture standalone;
 };
 
 TEST_F(StandaloneSettings, LoadCreatesTheFoldersItNeeds) {
