@@ -141,9 +141,7 @@ Json to_json_value(const LauncherConfig& config) {
 }
 
 Expected<LauncherConfig> launcher_config_from_json(const Json& value) {
-    // The reader views the text, so it must outlive the reading.
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JsonReader reader(text, false);
+    JsonReader reader(value.dump(-1, ' ', false, Json::error_handler_t::replace), false);
     return read_config(reader);
 }
 
