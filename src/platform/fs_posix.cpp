@@ -107,8 +107,24 @@ Status write_file(const Path& path, std::string_view bytes) {
     return write_with_flags(path, bytes, O_CREAT | O_TRUNC);
 }
 
-Status write_file_atomic(const Path& path, std::string_view bytes) {
+namespace {
+
+// A link is replaced at the file it points to, so the link itself stays.
+Path replacement_target(const Path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (auto real = canonicalize(path)) return *real;
+    std::error_code ec;
+    Path link = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    return link.is_absolute() ? link : path.parent_path() / link;
+}
+
+}  // namespace
+
+Status write_file_atomic(const Path& requested, std::string_view bytes) {
     static std::mt19937_64 rng{std::random_device{}()};
+    const Path path = replacement_target(requested);
     // A target the caller may not write (a read-only file) must stay as it is: renaming over it
     // would bypass its permission. The replacement keeps the target's permission bits.
     struct stat target {};
