@@ -36,6 +36,18 @@ TEST_F(Startup, FirstStartWritesDefaultsAndServes) {
     EXPECT_FALSE(fs::exists(root.root() / "config" / "session.hint.json"));
 }
 
+TEST_F(Startup, UnusableSessionHintNeverStopsStartUp) {
+    const Path hint = root.root() / "config" / "session.hint.json";
+    for (const std::string content : {"{\"rememberMe\":\"yes\"}", "\xff", "[true]"}) {
+        write_text(hint, content);
+        auto run = run_harness(root.root(), {call("clear_launcher_log")});
+        EXPECT_EQ(run.exit_code, 0) << content;
+        EXPECT_EQ(run.stderr_text, "");
+        ASSERT_EQ(run.answers.size(), 1u);
+        EXPECT_EQ(read_text(hint), content);
+    }
+}
+
 TEST_F(Startup, UnusableSettingsEndStartUpWithTheMessage) {
     struct Case {
         std::string content;
