@@ -5,8 +5,13 @@
 namespace orvane {
 
 CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args) {
+    return dispatch_command(command_table(), context, name, args);
+}
+
+CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
+                               const std::string& name, const Json& args) {
     const CommandRow* row = nullptr;
-    for (const auto& candidate : command_table()) {
+    for (const auto& candidate : table) {
         if (name == candidate.name) {
             row = &candidate;
             break;

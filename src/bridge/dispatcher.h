@@ -29,5 +29,8 @@ const std::vector<CommandRow>& command_table();
 // Selects the command by exact name, decodes its arguments in table order, runs the body and
 // answers exactly once: a value, or an error text. Never throws.
 CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args);
+// The same over a given table (tests use small tables of their own).
+CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
+                               const std::string& name, const Json& args);
 
 }  // namespace orvane

@@ -1,22 +1,15 @@
 #include "core/launcher_root.h"
 
-#include <cstdlib>
-#include <system_error>
+#include "platform/system_paths.h"
 
 namespace orvane {
 namespace {
 
+// A variable counts when it is set (even empty) and its value is valid UTF-8.
 std::optional<Path> env_path(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !platform::is_valid_utf8(value)) return std::nullopt;
-    return Path(value);
-}
-
-std::optional<Path> executable_path() {
-    std::error_code ec;
-    Path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return exe;
+    auto value = platform::env_var(name);
+    if (!value || !platform::is_valid_utf8(*value)) return std::nullopt;
+    return Path(*value);
 }
 
 }  // namespace
@@ -34,19 +27,18 @@ std::optional<Path> find_project_root(const Path& start) {
     }
 }
 
+// Recomputed on every call: a change of the current folder or the environment counts at once.
 Path resolve_launcher_root() {
-    std::error_code ec;
-    Path cwd = std::filesystem::current_path(ec);
-    if (!ec) {
-        if (auto root = find_project_root(cwd)) return *root;
+    if (auto cwd = platform::current_dir()) {
+        if (auto root = find_project_root(*cwd)) return *root;
     }
-    if (auto exe = executable_path()) {
+    if (auto exe = platform::executable_path()) {
         if (auto root = find_project_root(*exe)) return *root;
     }
     if (auto appdata = env_path("APPDATA")) return *appdata / "OrvaneLauncher";
     if (auto local = env_path("LOCALAPPDATA")) return *local / "OrvaneLauncher";
     if (auto home = env_path("HOME")) return *home / ".orvane-launcher";
-    return std::filesystem::temp_directory_path(ec) / "OrvaneLauncher";
+    return platform::temp_dir() / "OrvaneLauncher";
 }
 
 Path games_config_dir_path() { return resolve_launcher_root() / "config" / "games"; }

@@ -1,13 +1,264 @@
-// Placeholder until the settings file lands: defaults only.
 #include "core/settings_file.h"
 
-namespace orvane {
+#include <functional>
+#include <vector>
 
-LauncherConfig default_launcher_config() {
-    return {"d:\\ORVANE", "aion35", "neon-dark", "d:\\ORVANE\\OrvaneLauncher\\logs",
-            "https://orvane.example", "https://orvane.example", "production", "player"};
+#include "core/launcher_root.h"
+#include "deployment.h"
+#include "platform/fs.h"
+#include "platform/json_reader.h"
+#include "platform/json_writer.h"
+
+namespace orvane {
+namespace {
+
+using platform::append_json_string;
+using platform::JsonReader;
+
+// Field names in record order: the key order of the JSON form and of the file.
+struct FieldRef {
+    const char* name;
+    std::string LauncherConfig::*member;
+};
+
+const std::vector<FieldRef>& config_fields() {
+    static const std::vector<FieldRef> fields = {
+        {"projectRoot", &LauncherConfig::projectRoot},
+        {"activeGameId", &LauncherConfig::activeGameId},
+        {"theme", &LauncherConfig::theme},
+        {"logsDir", &LauncherConfig::logsDir},
+        {"apiBaseUrl", &LauncherConfig::apiBaseUrl},
+        {"productionApiBaseUrl", &LauncherConfig::productionApiBaseUrl},
+        {"environment", &LauncherConfig::environment},
+        {"mode", &LauncherConfig::mode},
+    };
+    return fields;
 }
 
-Expected<LauncherConfig> load_launcher_config_file() { return default_launcher_config(); }
+std::string production_host() { return deployment::kProductionHost; }
+std::string www_host() { return "www." + production_host(); }
+
+bool is_unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Decodes the UTF-8 sequence of `len` bytes at s[i]; false when it is not one well-formed character.
+bool decode_at(std::string_view s, std::size_t i, std::size_t len, char32_t& out) {
+    if (len == 0 || i + len > s.size() || !platform::is_valid_utf8(s.substr(i, len))) return false;
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    switch (len) {
+        case 1: out = b(0); break;
+        case 2: out = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); break;
+        case 3: out = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F); break;
+        default: out = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    }
+    return true;
+}
+
+std::size_t lead_length(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+std::string_view trim_unicode_white_space(std::string_view s) {
+    std::size_t begin = 0, end = s.size();
+    while (begin < end) {
+        std::size_t len = lead_length(static_cast<unsigned char>(s[begin]));
+        char32_t c;
+        if (!decode_at(s.substr(0, end), begin, len, c) || !is_unicode_white_space(c)) break;
+        begin += len;
+    }
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        char32_t c;
+        if (!decode_at(s.substr(0, end), start, end - start, c) || !is_unicode_white_space(c)) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+Expected<LauncherConfig> read_config(JsonReader& reader) {
+    LauncherConfig config;
+    std::vector<platform::StructField> fields;
+    for (const auto& field : config_fields()) {
+        auto member = field.member;
+        fields.push_back({field.name, [&config, member](JsonReader& r) -> Status {
+                              auto value = r.read_string();
+                              if (!value) return Error{value.error()};
+                              config.*member = std::move(*value);
+                              return ok_status();
+                          }});
+    }
+    if (auto read = reader.read_struct("LauncherConfig", fields); !read) return Error{read.error()};
+    if (auto end = reader.finish(); !end) return Error{end.error()};
+    return config;
+}
+
+}  // namespace
+
+LauncherConfig default_launcher_config() {
+    std::string api = "https://" + production_host();
+    return {"d:\\ORVANE", "aion35", "neon-dark", "d:\\ORVANE\\OrvaneLauncher\\logs", api, api, "production",
+            "player"};
+}
+
+std::string normalize_api_base_url(const std::string& text) {
+    std::string_view trimmed = trim_unicode_white_space(text);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    if (equals_ignoring_ascii_case(trimmed, "http://" + production_host())) {
+        return "https://" + ascii_lower(production_host());
+    }
+    if (equals_ignoring_ascii_case(trimmed, "http://" + www_host())) return "https://" + www_host();
+    return std::string(trimmed);
+}
+
+Json to_json_value(const LauncherConfig& config) {
+    Json object = Json::object();
+    for (const auto& field : config_fields()) object[field.name] = config.*field.member;
+    return object;
+}
+
+Expected<LauncherConfig> launcher_config_from_json(const Json& value) {
+    JsonReader reader(value.dump(-1, ' ', false, Json::error_handler_t::replace), false);
+    return read_config(reader);
+}
+
+Expected<LauncherConfig> launcher_config_from_text(std::string_view text) {
+    JsonReader reader(text);
+    return read_config(reader);
+}
+
+Expected<std::string> encode_launcher_config(const LauncherConfig& config) {
+    std::string text = "{\n";
+    const auto& fields = config_fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string& value = config.*fields[i].member;
+        if (!platform::is_valid_utf8(value)) {
+            return Error{std::string("invalid UTF-8 in field `") + fields[i].name + "`"};
+        }
+        text += "  \"";
+        text += fields[i].name;
+        text += "\": ";
+        append_json_string(text, value);
+        if (i + 1 < fields.size()) text += ',';
+        text += '\n';
+    }
+    text += '}';
+    return text;
+}
+
+std::string builtin_aion_game_file_text() {
+    auto q = [](std::string_view text) { return platform::json_string_literal(text); };
+    const std::string ip = deployment::kGameServerIp;
+    std::string t;
+    t += "{\n";
+    t += "  \"id\": \"aion35\",\n";
+    t += "  \"title\": \"Aion\",\n";
+    t += "  \"subtitle\": \"ORVANE RU-1\",\n";
+    t += "  \"status\": \"active\",\n";
+    t += "  \"blocked\": false,\n";
+    t += "  \"clientRoot\": \"..\\\\Orvane_Aion\\\\Client\",\n";
+    t += "  \"serverRoot\": \"..\\\\Orvane_Aion\\\\Server\",\n";
+    t += "  \"dockerContainer\": \"orvane-aion-mysql\",\n";
+    t += "  \"databasePort\": 3306,\n";
+    t += "  \"loginPort\": 2106,\n";
+    t += "  \"gsAuthPort\": 9014,\n";
+    t += "  \"gamePort\": 7777,\n";
+    t += "  \"defaultAccount\": \"orvane\",\n";
+    t += "  \"serverHost\": " + q(ip) + ",\n";
+    t += "  \"clientPackageUrl\": " + q("https://" + production_host() + "/download/aion/orvane-aion-client.zip") + ",\n";
+    t += "  \"clientPackageChecksum\": \"\",\n";
+    t += "  \"clientLaunchModes\": [\n";
+    t += "    {\n";
+    t += "      \"id\": \"orvaneLocalLauncher\",\n";
+    t += "      \"title\": \"ORVANE Game Launcher\",\n";
+    t += "      \"cwd\": \"..\\\\Orvane_Aion\\\\Client\",\n";
+    t += "      \"exe\": \"..\\\\Orvane_Aion\\\\Client\\\\OrvaneLocalLauncher.exe\",\n";
+    t += "      \"primary\": true,\n";
+    t += "      \"args\": [],\n";
+    t += "      \"env\": {\n";
+    t += "        \"ORVANE_LS_IP\": " + q(ip) + ",\n";
+    t += "        \"ORVANE_LS_PORT\": \"2106\"\n";
+    t += "      }\n";
+    t += "    },\n";
+    t += "    {\n";
+    t += "      \"id\": \"directAionBin\",\n";
+    t += "      \"title\": \"Direct Aion client\",\n";
+    t += "      \"cwd\": \"..\\\\Orvane_Aion\\\\Client\\\\bin32\",\n";
+    t += "      \"exe\": \"..\\\\Orvane_Aion\\\\Client\\\\bin32\\\\AION.bin\",\n";
+    t += "      \"primary\": false,\n";
+    t += "      \"args\": [" + q("-ip:" + ip) + ", \"-port:2106\", \"-cc:1\", \"-lang:enu\", \"-ingameshop\"],\n";
+    t += "      \"requiresConfirmation\": true,\n";
+    t += "      \"warning\": \"Direct launch requires a compatible client package.\"\n";
+    t += "    }\n";
+    t += "  ]\n";
+    t += "}\n";
+    return t;
+}
+
+Status save_launcher_config_file(const LauncherConfig& config) {
+    auto text = encode_launcher_config(config);
+    if (!text) return Error{"config encode error: " + text.error()};
+    if (auto written = platform::write_file_atomic(launcher_config_file_path(), *text); !written) {
+        return Error{"config write error: " + written.error()};
+    }
+    return ok_status();
+}
+
+Expected<LauncherConfig> load_launcher_config_file() {
+    // The built-in game file is seeded only when missing; an existing one is never touched.
+    Path games_dir = games_config_dir_path();
+    Path aion_file = games_dir / "aion35.json";
+    if (!platform::is_existing_file(aion_file)) {
+        if (auto made = platform::create_dir_all(games_dir); !made) {
+            return Error{"games config dir create error: " + made.error()};
+        }
+        if (auto written = platform::write_file_atomic(aion_file, builtin_aion_game_file_text()); !written) {
+            return Error{"aion config write error: " + written.error()};
+        }
+    }
+
+    auto text = platform::read_text_file(launcher_config_file_path());
+    if (!text) {
+        LauncherConfig defaults = default_launcher_config();
+        auto encoded = encode_launcher_config(defaults);
+        if (!encoded) return Error{"config encode error: " + encoded.error()};
+        (void)platform::create_dir_all(resolve_launcher_root() / "config");
+        if (auto written = platform::write_file_atomic(launcher_config_file_path(), *encoded); !written) {
+            return Error{"config write error: " + written.error()};
+        }
+        return defaults;
+    }
+
+    auto config = launcher_config_from_text(*text);
+    if (!config) return Error{"config parse error: " + config.error()};
+    config->apiBaseUrl = normalize_api_base_url(config->apiBaseUrl);
+    config->productionApiBaseUrl = normalize_api_base_url(config->productionApiBaseUrl);
+    // Brings a hand-edited file back to the canonical layout; a failure (read-only file) is harmless.
+    (void)save_launcher_config_file(*config);
+    return config;
+}
 
 }  // namespace orvane

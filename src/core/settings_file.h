@@ -1,6 +1,7 @@
 #pragma once
 // The settings record, its defaults, the settings file text, reading rules and start-up load.
 #include <string>
+#include <string_view>
 
 #include "core/launcher_config.h"
 #include "core/result.h"
@@ -9,6 +10,7 @@
 namespace orvane {
 
 LauncherConfig default_launcher_config();
+// Trims, drops trailing slashes and upgrades the production and www hosts' plain http address.
 std::string normalize_api_base_url(const std::string& text);
 
 Json to_json_value(const LauncherConfig& config);
@@ -16,13 +18,16 @@ Json to_json_value(const LauncherConfig& config);
 Expected<LauncherConfig> launcher_config_from_json(const Json& value);
 // Reads a settings text by the reading rules; errors end with " at line N column M".
 Expected<LauncherConfig> launcher_config_from_text(std::string_view text);
-// The exact settings file text (ten lines, no final line break).
-std::string encode_launcher_config(const LauncherConfig& config);
+// The exact settings file text (ten lines, no final line break). Fails only for a field that
+// is not valid UTF-8, which would make the file unreadable at the next start.
+Expected<std::string> encode_launcher_config(const LauncherConfig& config);
 
-// The built-in config\games\aion35.json text, byte for byte.
+// The built-in config/games/aion35.json text, byte for byte.
 std::string builtin_aion_game_file_text();
 
+// "config encode error: {}" / "config write error: {}"; the config folder is not created.
 Status save_launcher_config_file(const LauncherConfig& config);
+// Seeds the built-in game file, reads (or writes the default) settings, normalises and writes back.
 Expected<LauncherConfig> load_launcher_config_file();
 
 }  // namespace orvane

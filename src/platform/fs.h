@@ -26,6 +26,7 @@ Expected<std::string> read_text_file(const Path& path);
 // Create or truncate, then write everything (no temporary file).
 Status write_file(const Path& path, std::string_view bytes);
 // Temporary file in the same folder, then rename: a crash never leaves a half-written file.
+// A read-only target is refused with the system's message; the new file keeps its permissions.
 Status write_file_atomic(const Path& path, std::string_view bytes);
 Status append_to_file(const Path& path, std::string_view bytes);
 Status create_dir_all(const Path& path);

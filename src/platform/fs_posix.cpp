@@ -107,12 +107,43 @@ Status write_file(const Path& path, std::string_view bytes) {
     return write_with_flags(path, bytes, O_CREAT | O_TRUNC);
 }
 
-Status write_file_atomic(const Path& path, std::string_view bytes) {
+namespace {
+
+// A link is replaced at the file it points to, so the link itself stays.
+Path replacement_target(const Path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (auto real = canonicalize(path)) return *real;
+    std::error_code ec;
+    Path link = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    return link.is_absolute() ? link : path.parent_path() / link;
+}
+
+}  // namespace
+
+Status write_file_atomic(const Path& requested, std::string_view bytes) {
     static std::mt19937_64 rng{std::random_device{}()};
+    const Path path = replacement_target(requested);
+    // A target the caller may not write (a read-only file) must stay as it is: renaming over it
+    // would bypass its permission. The replacement keeps the target's permission bits.
+    struct stat target {};
+    bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && S_ISREG(target.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno_error();
+    }
     Path dir = path.parent_path();
     Path temp = (dir.empty() ? Path(".") : dir) /
                 ("." + path.filename().string() + ".tmp-" + std::to_string(rng() % 1000000000ULL));
-    Status written = write_with_flags(temp, bytes, O_CREAT | O_EXCL);
+    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_error();
+    Status written = write_all(fd, bytes);
+    if (written && exists && S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0) {
+        written = errno_error();
+    }
+    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    if (written && ::fsync(fd) != 0) written = errno_error();
+    if (::close(fd) != 0 && written) written = errno_error();
     if (!written) {
         ::unlink(temp.c_str());
         return written;

@@ -57,7 +57,7 @@ bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '
 }  // namespace
 
 JsonReader::JsonReader(std::string_view text, bool report_positions)
-    : text_(text), report_positions_(report_positions) {}
+    : owned_(text), text_(owned_), report_positions_(report_positions) {}
 
 std::optional<unsigned char> JsonReader::peek() const {
     if (index_ >= text_.size()) return std::nullopt;

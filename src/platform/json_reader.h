@@ -25,7 +25,10 @@ struct StructField {
 class JsonReader {
 public:
     // report_positions=false reads an already-parsed value: errors carry no position.
+    // The reader keeps its own copy of the text, so `JsonReader r(value.dump(), false);` is safe.
     explicit JsonReader(std::string_view text, bool report_positions = true);
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
 
     Expected<std::string> read_string();
     Expected<bool> read_bool();
@@ -78,6 +81,7 @@ private:
     // True when another element follows in an array.
     Expected<bool> next_element(bool& first);
 
+    std::string owned_;
     std::string_view text_;
     std::size_t index_ = 0;
     bool report_positions_;

@@ -1,0 +1,24 @@
+#pragma once
+// Running code or a program without root's rights, so read-only files behave as for a user.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace orvane::testing {
+
+// Hands `path` and everything below it to the unprivileged user (when running as root).
+void give_to_unprivileged_user(const Path& path);
+
+// Runs `work` in a child process that has dropped root's rights and gives back its text.
+std::string run_unprivileged(const std::function<std::string()>& work);
+
+// Like run_harness_lines, but runs `program` (a copy of the harness, say) and can drop root's
+// rights first.
+HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
+                       const std::map<std::string, std::optional<std::string>>& env = {},
+                       bool unprivileged = false);
+
+}  // namespace orvane::testing

@@ -1,0 +1,26 @@
+#pragma once
+// A launcher root outside any project tree: the current folder is a fresh empty folder and
+// APPDATA points into it, so the root is <dir>/appdata/OrvaneLauncher and need not exist.
+#include <optional>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace orvane::testing {
+
+class StandaloneRootFixture {
+public:
+    StandaloneRootFixture();
+    ~StandaloneRootFixture();
+    Path root() const { return dir_.path() / "appdata" / "OrvaneLauncher"; }
+    const Path& dir() const { return dir_.path(); }
+    // False when the test program itself lies inside a project tree (the root is then that).
+    bool usable() const;
+
+private:
+    TempDir dir_;
+    std::optional<std::string> saved_appdata_;
+    Path previous_cwd_;
+};
+
+}  // namespace orvane::testing
