@@ -1,0 +1,36 @@
+// Compares the launcher's URL verdicts with Node's built-in URL (a WHATWG implementation).
+// Usage: node url_compare.mjs RESULTS.json
+// RESULTS.json: [{input, ok, scheme, host, port, origin, href, stricter}, ...] from the launcher's
+// parser. Inputs marked stricter are hosts that the launcher's IDNA (IDNA2008 over the UTS #46
+// mapping) refuses while the URL Standard accepts them: there the launcher must refuse.
+import { readFileSync } from 'node:fs';
+
+const results = JSON.parse(readFileSync(process.argv[2], 'utf8'));
+const mismatches = [];
+for (const ours of results) {
+  let theirs;
+  try {
+    const u = new URL(ours.input);
+    theirs = {
+      ok: true,
+      scheme: u.protocol.slice(0, -1),
+      host: u.hostname,
+      port: u.port,
+      origin: u.origin,
+      href: u.href,
+    };
+  } catch {
+    theirs = { ok: false };
+  }
+  if (ours.stricter) {
+    if (ours.ok || !theirs.ok) mismatches.push({ input: ours.input, differ: ['stricter'], ours, node: theirs });
+    continue;
+  }
+  const keys = theirs.ok && ours.ok ? ['scheme', 'host', 'port', 'origin', 'href'] : ['ok'];
+  const differ = keys.filter((k) => theirs[k] !== ours[k]);
+  if (differ.length > 0) {
+    mismatches.push({ input: ours.input, differ, ours, node: theirs });
+  }
+}
+for (const m of mismatches) console.log(JSON.stringify(m));
+process.exit(mismatches.length === 0 ? 0 : 1);
