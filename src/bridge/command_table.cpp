@@ -2,6 +2,13 @@
 
 // Command bodies by subsystem.
 #include "core/launcher_log.h"
+#include "core/mode.h"
+#include "core/open_scope.h"
+#include "core/resolved_paths.h"
+#include "core/session_commands.h"
+#include "core/session_hint.h"
+#include "core/settings_commands.h"
+#include "core/settings_file.h"
 
 namespace orvane {
 namespace {
@@ -18,16 +25,21 @@ CommandResult not_built(C&, const D&) { return Error{"command not available in t
 // The command surface: exact names, argument keys and kinds in decode order, and the body.
 const std::vector<CommandRow>& command_table() {
     static const std::vector<CommandRow> rows = {
-        {"get_launcher_settings", {}, not_built},
-        {"load_launcher_config", {}, not_built},
-        {"update_launcher_settings", {{"partialSettings", A::JsonValue}}, not_built},
-        {"reset_launcher_settings", {}, not_built},
-        {"get_launcher_mode", {}, not_built},
-        {"set_launcher_mode", {{"mode", A::Text}}, not_built},
-        {"session_get_status", {}, not_built},
-        {"session_restore", {}, not_built},
-        {"session_clear", {}, not_built},
-        {"session_store_secure", {{"rememberMe", A::Boolean}, {"loginHint", A::OptionalText}}, not_built},
+        {"get_launcher_settings", {}, [](C& c, const D&) { return to_command_result(get_launcher_settings(c.state)); }},
+        {"load_launcher_config", {}, [](C& c, const D&) { return to_command_result(get_launcher_settings(c.state)); }},
+        {"update_launcher_settings", {{"partialSettings", A::JsonValue}},
+         [](C& c, const D& a) { return to_command_result(update_launcher_settings(c.state, a.json(0))); }},
+        {"reset_launcher_settings", {}, [](C& c, const D&) { return to_command_result(reset_launcher_settings(c.state)); }},
+        {"get_launcher_mode", {}, [](C& c, const D&) { return to_command_result(get_launcher_mode(c.state)); }},
+        {"set_launcher_mode", {{"mode", A::Text}},
+         [](C& c, const D& a) { return to_command_result(set_launcher_mode(c.state, a.text(0))); }},
+        {"session_get_status", {}, [](C& c, const D&) { return to_command_result(session_get_status(c.state)); }},
+        {"session_restore", {}, [](C& c, const D&) { return to_command_result(session_restore(c.state)); }},
+        {"session_clear", {}, [](C& c, const D&) { return to_command_result(session_clear(c.state)); }},
+        {"session_store_secure", {{"rememberMe", A::Boolean}, {"loginHint", A::OptionalText}},
+         [](C& c, const D& a) {
+             return to_command_result(session_store_secure(c.state, a.boolean(0), a.optional_text(1)));
+         }},
         {"write_launcher_log", {{"message", A::Text}},
          [](C&, const D& a) { return to_command_result(write_launcher_log(a.text(0))); }},
         {"write_launcher_log_level", {{"level", A::Text}, {"area", A::Text}, {"message", A::Text}, {"details", A::OptionalText}},
@@ -35,10 +47,14 @@ const std::vector<CommandRow>& command_table() {
              return to_command_result(write_launcher_log_level(a.text(0), a.text(1), a.text(2), a.optional_text(3)));
          }},
         {"clear_launcher_log", {}, [](C&, const D&) { return to_command_result(clear_launcher_log()); }},
-        {"open_url", {{"url", A::Text}}, not_built},
-        {"open_path", {{"path", A::Text}}, not_built},
-        {"open_project_path", {{"pathKey", A::Text}}, not_built},
-        {"get_launcher_resolved_paths", {}, not_built},
+        {"open_url", {{"url", A::Text}},
+         [](C& c, const D& a) { return to_command_result(open_in_scope(c.state, c.open, a.text(0))); }},
+        {"open_path", {{"path", A::Text}},
+         [](C& c, const D& a) { return to_command_result(open_in_scope(c.state, c.open, a.text(0))); }},
+        {"open_project_path", {{"pathKey", A::Text}},
+         [](C& c, const D& a) { return to_command_result(open_project_path(c.state, c.open, a.text(0))); }},
+        {"get_launcher_resolved_paths", {},
+         [](C& c, const D&) { return to_command_result(get_launcher_resolved_paths(c.state)); }},
         {"list_games", {}, not_built},
         {"get_game_config", {{"gameId", A::Text}}, not_built},
         {"launch_game", {{"gameId", A::Text}, {"launchModeId", A::Text}}, not_built},

@@ -1,0 +1,25 @@
+#include "core/mode.h"
+
+#include "core/settings_access.h"
+#include "core/settings_file.h"
+
+namespace orvane {
+
+Expected<std::string> get_launcher_mode(AppState& state) { return current_launcher_mode(state); }
+
+Expected<std::string> set_launcher_mode(AppState& state, const std::string& mode) {
+    auto lock = state.launcher_config.lock();
+    if (lock.broken()) return Error{kPoisonedLock};
+    if (mode == "dev") {
+        if (lock->environment != "development") return Error{kDevModeForbiddenInProduction};
+    } else if (mode != "player") {
+        return Error{"mode must be player or dev"};
+    }
+    lock->mode = mode;
+    // The page follows up with a settings update carrying this mode, which must pass the
+    // production lock; so the new mode stays in memory even when the write fails.
+    if (auto s = save_launcher_config_file(*lock); !s) return Error{s.error()};
+    return mode;
+}
+
+}  // namespace orvane

@@ -1,0 +1,132 @@
+#include "core/settings_commands.h"
+
+#include <unistr.h>
+
+#include <array>
+#include <cstdint>
+
+#include "core/launcher_log.h"
+#include "core/settings_access.h"
+#include "core/settings_file.h"
+#include "deployment.h"
+#include "platform/url.h"
+
+namespace orvane {
+namespace {
+
+bool is_unicode_white_space(std::uint32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+bool is_blank(const std::string& text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        ucs4_t c = 0;
+        int len = u8_mbtouc(&c, s + i, text.size() - i);
+        if (len <= 0) return false;
+        if (!is_unicode_white_space(c)) return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+// The locked keys with the record's field for each, in the order they are tested.
+const std::array<std::pair<const char*, std::string LauncherConfig::*>, 6> kLockedKeys = {{
+    {"environment", &LauncherConfig::environment},
+    {"mode", &LauncherConfig::mode},
+    {"apiBaseUrl", &LauncherConfig::apiBaseUrl},
+    {"productionApiBaseUrl", &LauncherConfig::productionApiBaseUrl},
+    {"projectRoot", &LauncherConfig::projectRoot},
+    {"logsDir", &LauncherConfig::logsDir},
+}};
+
+Status check_production_lock(const LauncherConfig& current, const Json& partial) {
+    if (current.environment != "production" || !partial.is_object()) return ok_status();
+    for (const auto& [key, field] : kLockedKeys) {
+        auto it = partial.find(key);
+        if (it == partial.end() || !it->is_string()) continue;
+        if (it->get_ref<const std::string&>() != current.*field) {
+            return Error{std::string(key) + " cannot be changed from production launcher settings"};
+        }
+    }
+    return ok_status();
+}
+
+}  // namespace
+
+Expected<LauncherConfig> get_launcher_settings(AppState& state) { return snapshot_launcher_config(state); }
+
+Expected<LauncherConfig> merge_partial_settings(const LauncherConfig& current, const Json& partial) {
+    Json merged = to_json_value(current);
+    if (partial.is_object()) {
+        for (const auto& [key, value] : partial.items()) merged[key] = value;
+    }
+    auto config = launcher_config_from_json(merged);
+    if (!config) return Error{"settings validation error: " + config.error()};
+    return config;
+}
+
+Status validate_api_url(const std::string& value, const std::string& name, bool strict) {
+    auto url = platform::parse_url(value);
+    if (!url) return Error{name + " is not a valid URL: " + url.error()};
+    if (strict && url->scheme != "https") return Error{name + " must use https in production"};
+    if (url->has_credentials()) return Error{name + " must not contain credentials"};
+    if (strict) {
+        const std::string production = deployment::kProductionHost;
+        const std::string allowed[] = {production, "www." + production, "dev." + production};
+        bool ok = false;
+        for (const auto& host : allowed) ok = ok || (url->host && *url->host == host);
+        if (!ok) return Error{name + " host is not allowed in production"};
+    }
+    return ok_status();
+}
+
+Status validate_launcher_config(const LauncherConfig& config) {
+    if (config.mode != "dev" && config.mode != "player") return Error{"mode must be player or dev"};
+    bool strict;
+    if (config.environment == "production") strict = true;
+    else if (config.environment == "development") strict = false;
+    else return Error{"environment must be development or production"};
+    if (auto s = validate_api_url(config.apiBaseUrl, "apiBaseUrl", strict); !s) return s;
+    if (auto s = validate_api_url(config.productionApiBaseUrl, "productionApiBaseUrl", strict); !s) return s;
+    if (is_blank(config.projectRoot) || is_blank(config.logsDir)) {
+        return Error{"projectRoot/logsDir cannot be empty"};
+    }
+    auto ids = list_game_ids();
+    if (!ids) return Error{ids.error()};
+    std::string available;
+    for (const auto& id : *ids) {
+        if (id == config.activeGameId) return ok_status();
+        if (!available.empty()) available += ", ";
+        available += id;
+    }
+    return Error{"activeGameId must exist in config/games (available: " + available + ")"};
+}
+
+Expected<LauncherConfig> update_launcher_settings(AppState& state, const Json& partial) {
+    auto lock = state.launcher_config.lock();
+    if (lock.broken()) return Error{kPoisonedLock};
+    if (auto s = check_production_lock(*lock, partial); !s) return Error{s.error()};
+    auto merged = merge_partial_settings(*lock, partial);
+    if (!merged) return merged;
+    if (auto s = validate_launcher_config(*merged); !s) return Error{s.error()};
+    if (auto s = save_launcher_config_file(*merged); !s) return Error{s.error()};
+    *lock = *merged;
+    (void)write_launcher_log(kSettingsUpdatedLogLine);
+    return merged;
+}
+
+Expected<LauncherConfig> reset_launcher_settings(AppState& state) {
+    auto lock = state.launcher_config.lock();
+    if (lock.broken()) return Error{kPoisonedLock};
+    LauncherConfig defaults = default_launcher_config();
+    if (auto s = save_launcher_config_file(defaults); !s) return Error{s.error()};
+    *lock = defaults;
+    (void)write_launcher_log(kSettingsResetLogLine);
+    return defaults;
+}
+
+}  // namespace orvane
