@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "core/launcher_root.h"
+#include "core/open_scope.h"
+#include "core/resolved_paths.h"
+#include "core/settings_file.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using testing::LauncherRootFixture;
+using testing::TempDir;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+class RecordingOpen final : public platform::OpenFacility {
+public:
+    Status open(const std::string& target) override {
+        opened.push_back(target);
+        if (fail) return Error{"No application is registered"};
+        return ok_status();
+    }
+    std::vector<std::string> opened;
+    bool fail = false;
+};
+
+// outer/ holds the launcher root, a sibling whose name begins with the root's name, a logs
+// folder named by logsDir, and a secret file that a link inside the root points to.
+class OpenScope : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_text(root.root() / "inside.txt", "x");
+        write_text(root.outer() / "OrvaneLauncher-old" / "x.txt", "x");
+        write_text(root.outer() / "logs" / "launcher.log", "x");
+        write_text(root.outer() / "secret.txt", "x");
+        fs::create_symlink(root.outer() / "secret.txt", root.root() / "link-out");
+        fs::create_symlink(root.root() / "inside.txt", root.outer() / "link-in");
+        config = default_launcher_config();
+        config.projectRoot = (root.outer() / "project-missing").string();
+        config.logsDir = (root.outer() / "logs").string();
+        config.apiBaseUrl = "https://orvane.example";
+        config.productionApiBaseUrl = "https://www.orvane.example:8443";
+    }
+
+    LauncherRootFixture root;
+    LauncherConfig config;
+};
+
+TEST_F(OpenScope, TargetsInsideAndOutside) {
+    const std::string R = root.root().string();
+    const std::string O = root.outer().string();
+    struct Case {
+        std::string target;
+        std::string expected;  // what is opened, or the refusal
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://orvane.example/register", "https://orvane.example/register", true},
+        {"https://orvane.example:443/x?y#z", "https://orvane.example/x?y#z", true},
+        {"https://ORVANE.example/", "https://orvane.example/", true},
+        {"https://www.orvane.example:8443/news", "https://www.orvane.example:8443/news", true},
+        // What is opened is the checked form: the backslash ends the host for every WHATWG reader.
+        {"https://orvane.example\\@evil.test/", "https://orvane.example/@evil.test/", true},
+        {"https://www.orvane.example/", kUrlNotAllowed, false},
+        {"http://orvane.example/", kUrlNotAllowed, false},
+        {"https://orvane.example:8443/", kUrlNotAllowed, false},
+        {"https://orvane.example./", kUrlNotAllowed, false},
+        {"https://оrvane.example/", kUrlNotAllowed, false},
+        {"https://orvane.example.evil.test/", kUrlNotAllowed, false},
+        {"https://orvane.example@evil.test/", kUrlNotAllowed, false},
+        {"https://user:pw@orvane.example/", kUrlNotAllowed, false},
+        {"https://user@orvane.example/", kUrlNotAllowed, false},
+        {"https://[::1/", kUrlNotValid, false},
+        {"https://", kUrlNotValid, false},
+        {"HTTPS://orvane.example/", kPathNotAccessible, false},
+        {"mailto:player@orvane.example", kPathNotAccessible, false},
+        {"tel:123", kPathNotAccessible, false},
+        {"", kPathNotAccessible, false},
+        {R + "/missing.txt", kPathNotAccessible, false},
+        {R, R, true},
+        {R + "/", R, true},
+        {R + "/inside.txt", R + "/inside.txt", true},
+        {R + "/config/../inside.txt", R + "/inside.txt", true},
+        {"inside.txt", R + "/inside.txt", true},
+        {O + "/link-in", R + "/inside.txt", true},
+        {O + "/logs/launcher.log", O + "/logs/launcher.log", true},
+        {R + "/../OrvaneLauncher-old/x.txt", kPathOutsideScope, false},
+        {O + "/OrvaneLauncher-old/x.txt", kPathOutsideScope, false},
+        {O + "/OrvaneLauncher-old", kPathOutsideScope, false},
+        {R + "/link-out", kPathOutsideScope, false},
+        {O, kPathOutsideScope, false},
+        {"/", kPathOutsideScope, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+        RecordingOpen open;
+        auto result = open_in_scope(state, open, c.target);
+        if (c.allowed) {
+            ASSERT_TRUE(result.has_value()) << result.error();
+            ASSERT_EQ(open.opened.size(), 1u);
+            EXPECT_EQ(open.opened[0], c.expected);
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), c.expected);
+            EXPECT_TRUE(open.opened.empty());
+        }
+    }
+}
+
+TEST_F(OpenScope, BrokenBaseUrlsRefuseWebAddressesOnly) {
+    struct Case {
+        const char* api;
+        const char* production;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not a url", "https://orvane.example", kApiBaseUrlNotValid},
+        // All three are parsed before any comparison.
+        {"https://orvane.example", "https://[", kProductionApiBaseUrlNotValid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.api);
+        config.apiBaseUrl = c.api;
+        config.productionApiBaseUrl = c.production;
+        AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+        RecordingOpen open;
+        EXPECT_EQ(open_in_scope(state, open, "https://orvane.example/").error(), c.error);
+        EXPECT_TRUE(open_in_scope(state, open, (root.root() / "inside.txt").string()).has_value());
+        EXPECT_EQ(open.opened.size(), 1u);
+    }
+}
+
+TEST_F(OpenScope, FacilityFailureIsTheCommandsError) {
+    AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+    RecordingOpen open;
+    open.fail = true;
+    EXPECT_EQ(open_in_scope(state, open, "https://orvane.example/").error(), "No application is registered");
+}
+
+TEST_F(OpenScope, ProjectPathKeys) {
+    write_text(root.root() / "SHELL_SETUP.md", "x");
+    write_text(root.root() / "AION_CLIENT_REQUIREMENTS.md", "x");
+    const std::string R = root.root().string();
+    struct Case {
+        const char* mode;
+        const char* key;
+        std::string expected;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"player", "nope", "open_project_path доступно только в Dev/Admin Mode", false},
+        {"player", "shellSetup", "open_project_path доступно только в Dev/Admin Mode", false},
+        {"Dev", "shellSetup", "open_project_path доступно только в Dev/Admin Mode", false},
+        {"dev", "nope", kUnsupportedPathKey, false},
+        {"dev", "ShellSetup", kUnsupportedPathKey, false},
+        {"dev", "shellSetup", R + "/SHELL_SETUP.md", true},
+        {"dev", "aionClientRequirements", R + "/AION_CLIENT_REQUIREMENTS.md", true},
+        {"dev", "aionDiscoveryReport", kPathNotAccessible, false},
+        {"dev", "launcherLogs", kPathNotAccessible, false},  // projectRoot/logs does not exist
+        {"dev", "supportBundles", kPathNotAccessible, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.key);
+        config.mode = c.mode;
+        AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+        RecordingOpen open;
+        auto result = open_project_path(state, open, c.key);
+        if (c.allowed) {
+            ASSERT_TRUE(result.has_value()) << result.error();
+            ASSERT_EQ(open.opened.size(), 1u);
+            EXPECT_EQ(open.opened[0], c.expected);
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), c.expected);
+            EXPECT_TRUE(open.opened.empty());
+        }
+    }
+    EXPECT_EQ(*project_path_for_key("launcherLogs", config), config.projectRoot + "/logs");
+    EXPECT_EQ(*project_path_for_key("launcherConfig", config), R + "/config/launcher.config.json");
+    EXPECT_EQ(*project_path_for_key("aionReplacementPlan", config), R + "/AION_CLIENT_REPLACEMENT_PLAN.md");
+}
+
+TEST_F(OpenScope, ResolvedPathsBehindTheGate) {
+    for (const char* mode : {"player", "Dev", "dev "}) {
+        config.mode = mode;
+        AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+        auto refused = get_launcher_resolved_paths(state);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), "get_launcher_resolved_paths доступно только в Dev/Admin Mode");
+    }
+    config.mode = "dev";  // in production: the gate looks at the mode alone
+    AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+    auto paths = get_launcher_resolved_paths(state);
+    ASSERT_TRUE(paths.has_value()) << paths.error();
+    const std::string R = root.root().string();
+    Json expected = Json::object();
+    expected["launcher_root"] = R;
+    expected["config_dir"] = R + "/config";
+    expected["launcher_config_path"] = R + "/config/launcher.config.json";
+    expected["session_hint_path"] = R + "/config/session.hint.json";
+    expected["games_config_dir"] = R + "/config/games";
+    expected["logs_dir"] = R + "/logs";
+    expected["contract_samples_dir"] = R + "/contract-samples";
+    expected["support_bundles_dir"] = R + "/support-bundles";
+    expected["api_contract_audit_path"] = R + "/API_CONTRACT_AUDIT.md";
+    expected["shell_setup_path"] = R + "/SHELL_SETUP.md";
+    expected["desktop_alpha_checklist_path"] = R + "/DESKTOP_ALPHA_CHECKLIST.md";
+    EXPECT_EQ(to_json_value(*paths).dump(), expected.dump());  // dump compares the key order too
+}
+
+// The desktop facility with a stand-in `gio` on PATH that records its arguments.
+class DesktopOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        saved_path = path ? path : "";
+    }
+    void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
+    std::string saved_path;
+    TempDir bin;
+};
+
+TEST_F(DesktopOpen, HandsTheTargetOverDetached) {
+    Path record = bin.path() / "record";
+    write_text(bin.path() / "gio", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record.string() + ".tmp\nmv " +
+                                       record.string() + ".tmp " + record.string() + "\n");
+    fs::permissions(bin.path() / "gio", fs::perms::owner_all);
+    setenv("PATH", bin.path().c_str(), 1);
+    auto result = platform::desktop_open_facility().open("https://orvane.example/a b");
+    ASSERT_TRUE(result.has_value()) << result.error();
+    // The handler runs on its own; wait (generously) for its record.
+    for (int i = 0; i < 1000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(record));
+    EXPECT_EQ(testing::read_text(record), "open\nhttps://orvane.example/a b\n");
+    // Nothing is left for the launcher to reap.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(DesktopOpen, MissingHandlerIsAnError) {
+    setenv("PATH", bin.path().c_str(), 1);
+    auto result = platform::desktop_open_facility().open("https://orvane.example/");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "No such file or directory");
+}
+
+TEST_F(DesktopOpen, HandlerThatCannotStartIsAnError) {
+    write_text(bin.path() / "xdg-open", "not a program");
+    fs::permissions(bin.path() / "xdg-open", fs::perms::owner_all);
+    setenv("PATH", bin.path().c_str(), 1);
+    auto result = platform::desktop_open_facility().open("/tmp");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "Exec format error");
+}
+
+}  // namespace
+}  // namespace orvane
