@@ -28,6 +28,7 @@ TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
     config.environment = "development";
     config.apiBaseUrl = "http://127.0.0.1:9";
     write_text(root.root() / "config" / "launcher.config.json", encode_launcher_config(config));
+    write_text(root.root() / "config" / "games" / "aion35.json", "{}");
     const std::string R = root.root().string();
     const char* store = "Secure OS storage not enabled yet; using non-secret session hint only";
 

@@ -232,7 +232,7 @@ protected:
 
 TEST_F(DesktopOpen, HandsTheTargetOverDetached) {
     Path record = bin.path() / "record";
-    write_text(bin.path() / "gio", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record.string() + ".tmp\nmv " +
+    write_text(bin.path() / "gio", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record.string() + ".tmp\n/bin/mv " +
                                        record.string() + ".tmp " + record.string() + "\n");
     fs::permissions(bin.path() / "gio", fs::perms::owner_all);
     setenv("PATH", bin.path().c_str(), 1);
