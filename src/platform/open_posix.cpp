@@ -29,7 +29,7 @@ std::optional<std::string> find_on_path(const std::vector<std::string>& names) {
             std::string dir = path.substr(start, end - start);
             if (dir.empty()) dir = ".";
             std::string candidate = dir + "/" + name;
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (is_existing_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
             start = end + 1;
         }
     }
