@@ -28,7 +28,9 @@ std::optional<std::string> find_on_path(const std::vector<std::string>& names) {
             if (end == std::string::npos) end = path.size();
             std::string dir = path.substr(start, end - start);
             if (dir.empty()) dir = ".";
-            std::string candidate = dir + "/" + name;
+            std::string candidate = dir;
+            candidate += '/';
+            candidate += name;
             if (is_existing_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
             start = end + 1;
         }
