@@ -26,11 +26,8 @@ std::optional<std::string> find_on_path(const std::vector<std::string>& names) {
         while (start <= path.size()) {
             std::size_t end = path.find(':', start);
             if (end == std::string::npos) end = path.size();
-            std::string dir = path.substr(start, end - start);
-            if (dir.empty()) dir = ".";
-            std::string candidate = dir;
-            candidate += '/';
-            candidate += name;
+            Path dir = end > start ? Path(path.substr(start, end - start)) : Path(".");
+            std::string candidate = (dir / name).string();
             if (is_existing_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
             start = end + 1;
         }
