@@ -27,7 +27,7 @@ TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
     LauncherConfig config = default_launcher_config();
     config.environment = "development";
     config.apiBaseUrl = "http://127.0.0.1:9";
-    write_text(root.root() / "config" / "launcher.config.json", encode_launcher_config(config));
+    write_text(root.root() / "config" / "launcher.config.json", *encode_launcher_config(config));
     write_text(root.root() / "config" / "games" / "aion35.json", "{}");
     const std::string R = root.root().string();
     const char* store = "Secure OS storage not enabled yet; using non-secret session hint only";
@@ -76,7 +76,7 @@ TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
     }
     EXPECT_EQ(run.stderr_text, "open: http://127.0.0.1:9/x\nopen: " + R + "/config\n");
     EXPECT_EQ(read_text(root.root() / "config" / "launcher.config.json"),
-              encode_launcher_config(default_launcher_config()));
+              *encode_launcher_config(default_launcher_config()));
     Json hint = Json::parse(read_text(root.root() / "config" / "session.hint.json"));
     EXPECT_EQ(hint, session(false, "player@orvane.example", store));
 }
@@ -85,7 +85,7 @@ TEST(CoreCommandsThroughTheHarness, ResolvedPathsInModeDev) {
     LauncherRootFixture root;
     LauncherConfig config = default_launcher_config();
     config.mode = "dev";
-    write_text(root.root() / "config" / "launcher.config.json", encode_launcher_config(config));
+    write_text(root.root() / "config" / "launcher.config.json", *encode_launcher_config(config));
     auto run = run_harness(root.root(), {call("get_launcher_resolved_paths")});
     ASSERT_EQ(run.answers.size(), 1u) << run.stderr_text;
     ASSERT_EQ(run.answers[0]["ok"], true) << run.stdout_text;

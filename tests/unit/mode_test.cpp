@@ -50,7 +50,7 @@ TEST(LauncherMode, SwitchingFollowsTheEnvironment) {
             EXPECT_EQ(*get_launcher_mode(state), c.requested);
             config.mode = c.requested;
             // Written even when the mode did not change; nothing else changes.
-            EXPECT_EQ(read_text(launcher_config_file_path()), encode_launcher_config(config));
+            EXPECT_EQ(read_text(launcher_config_file_path()), *encode_launcher_config(config));
         }
     }
 }

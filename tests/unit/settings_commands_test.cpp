@@ -157,7 +157,7 @@ TEST_F(SettingsCommands, AcceptedUpdatesAreWrittenThenKept) {
         LauncherConfig expected = c.expected();
         EXPECT_TRUE(*result == expected);
         EXPECT_TRUE(*get_launcher_settings(*state) == expected);
-        EXPECT_EQ(settings_file(), encode_launcher_config(expected));
+        EXPECT_EQ(settings_file(), *encode_launcher_config(expected));
     }
     EXPECT_NE(log_text().find("[INFO] [launcher] Launcher settings updated\n"), std::string::npos);
 }
@@ -207,7 +207,7 @@ TEST_F(SettingsCommands, ResetBringsBackTheDefaults) {
     ASSERT_TRUE(reset.has_value()) << reset.error();
     EXPECT_TRUE(*reset == default_launcher_config());
     EXPECT_TRUE(*get_launcher_settings(*state) == default_launcher_config());
-    EXPECT_EQ(settings_file(), encode_launcher_config(default_launcher_config()));
+    EXPECT_EQ(settings_file(), *encode_launcher_config(default_launcher_config()));
     EXPECT_NE(log_text().find("[INFO] [launcher] Launcher settings reset to defaults\n"), std::string::npos);
     // And with it the production lock.
     auto locked = update_launcher_settings(*state, {{"mode", "dev"}});
