@@ -24,7 +24,10 @@ LauncherConfig development_config() {
 
 class SettingsCommands : public ::testing::Test {
 protected:
-    void SetUp() override { write_text(root.root() / "config" / "games" / "aion35.json", "{}"); }
+    void SetUp() override {
+        write_text(root.root() / "config" / "games" / "aion35.json", "{}");
+        write_text(root.root() / "config" / "games" / "coming-soon-1.json", "{}");
+    }
 
     std::unique_ptr<AppState> make_state(const LauncherConfig& config) {
         // The file on disk equals memory at the start, as after start-up.
@@ -39,6 +42,16 @@ protected:
 
     LauncherRootFixture root;
 };
+
+// The ids in the order this file system lists them.
+std::string listed_ids() {
+    std::string ids;
+    for (const auto& name : *platform::list_dir(games_config_dir_path())) {
+        if (!ids.empty()) ids += ", ";
+        ids += name.substr(0, name.size() - 5);
+    }
+    return ids;
+}
 
 bool operator==(const LauncherConfig& a, const LauncherConfig& b) { return to_json_value(a) == to_json_value(b); }
 
@@ -63,7 +76,7 @@ TEST_F(SettingsCommands, RefusalsChangeNeitherMemoryNorFile) {
          "settings validation error: invalid type: integer `5`, expected a string"},
         {"null value", true, {{"theme", nullptr}}, "settings validation error: invalid type: null, expected a string"},
         {"game id is case-sensitive", true, {{"activeGameId", "AION35"}},
-         "activeGameId must exist in config/games (available: aion35)"},
+         "activeGameId must exist in config/games (available: " + listed_ids() + ")"},
         {"mode value", false, {{"mode", "Dev"}}, "mode must be player or dev"},
         {"environment value", false, {{"environment", "Production"}},
          "environment must be development or production"},
@@ -123,6 +136,17 @@ TEST_F(SettingsCommands, AcceptedUpdatesAreWrittenThenKept) {
          [] {
              auto c = default_launcher_config();
              c.theme = "light";
+             return c;
+         }},
+        {"whole record back with another game", true,
+         [] {
+             Json whole = to_json_value(default_launcher_config());
+             whole["activeGameId"] = "coming-soon-1";
+             return whole;
+         }(),
+         [] {
+             auto c = default_launcher_config();
+             c.activeGameId = "coming-soon-1";
              return c;
          }},
         {"any scheme and host in development", false, {{"apiBaseUrl", "ftp://files.test:2121/x/"}},
