@@ -46,7 +46,8 @@ protected:
 // The ids in the order this file system lists them.
 std::string listed_ids() {
     std::string ids;
-    for (const auto& name : *platform::list_dir(games_config_dir_path())) {
+    auto names = platform::list_dir(games_config_dir_path());
+    for (const auto& name : *names) {
         if (!ids.empty()) ids += ", ";
         ids += name.substr(0, name.size() - 5);
     }
@@ -188,6 +189,7 @@ TEST_F(SettingsCommands, AcceptedUpdatesAreWrittenThenKept) {
 
 TEST_F(SettingsCommands, GameIdsComeFromJsonFileNames) {
     fs::remove(root.root() / "config" / "games" / "aion35.json");
+    fs::remove(root.root() / "config" / "games" / "coming-soon-1.json");
     write_text(root.root() / "config" / "games" / "AION35.JSON", "{}");
     write_text(root.root() / "config" / "games" / "notes.txt", "");
     write_text(root.root() / "config" / "games" / "x.y.json", "{}");
