@@ -185,8 +185,18 @@ Expected<std::vector<std::string>> list_dir(const Path& path) {
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return errno_error();
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = ::readdir(dir)) {
+    while (true) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (!entry) {
+            // A failing read must not pass for the end of the listing.
+            if (errno != 0) {
+                Error e = errno_error();
+                ::closedir(dir);
+                return e;
+            }
+            break;
+        }
         std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(std::move(name));
     }
