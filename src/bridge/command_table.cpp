@@ -9,6 +9,12 @@
 #include "core/session_hint.h"
 #include "core/settings_commands.h"
 #include "core/settings_file.h"
+#include "games/actions.h"
+#include "games/checks.h"
+#include "games/diagnostics.h"
+#include "games/game_config.h"
+#include "games/launch.h"
+#include "games/support_bundle.h"
 
 namespace orvane {
 namespace {
@@ -55,17 +61,26 @@ const std::vector<CommandRow>& command_table() {
          [](C& c, const D& a) { return to_command_result(open_project_path(c.state, c.open, a.text(0))); }},
         {"get_launcher_resolved_paths", {},
          [](C& c, const D&) { return to_command_result(get_launcher_resolved_paths(c.state)); }},
-        {"list_games", {}, not_built},
-        {"get_game_config", {{"gameId", A::Text}}, not_built},
-        {"launch_game", {{"gameId", A::Text}, {"launchModeId", A::Text}}, not_built},
-        {"inspect_launch_mode", {{"launchModeId", A::Text}}, not_built},
-        {"run_game_action", {{"gameId", A::Text}, {"actionId", A::Text}}, not_built},
-        {"check_game_status", {{"gameId", A::Text}}, not_built},
-        {"check_game_client_config", {{"gameId", A::Text}}, not_built},
-        {"fix_game_client_config", {{"gameId", A::Text}}, not_built},
-        {"run_game_diagnostics", {{"gameId", A::Text}}, not_built},
-        {"read_game_logs", {{"gameId", A::Text}, {"lines", A::UnsignedInteger}}, not_built},
-        {"export_support_bundle", {{"includeAionLogs", A::Boolean}}, not_built},
+        {"list_games", {}, [](C&, const D&) { return to_command_result(list_games()); }},
+        {"get_game_config", {{"gameId", A::Text}}, [](C&, const D& a) { return to_command_result(get_game_config(a.text(0))); }},
+        {"launch_game", {{"gameId", A::Text}, {"launchModeId", A::Text}},
+         [](C&, const D& a) { return to_command_result(launch_game(a.text(0), a.text(1))); }},
+        {"inspect_launch_mode", {{"launchModeId", A::Text}},
+         [](C&, const D& a) { return to_command_result(inspect_launch_mode_paths(a.text(0))); }},
+        {"run_game_action", {{"gameId", A::Text}, {"actionId", A::Text}},
+         [](C& c, const D& a) { return to_command_result(run_game_action(c.state, a.text(0), a.text(1))); }},
+        {"check_game_status", {{"gameId", A::Text}},
+         [](C& c, const D& a) { return to_command_result(check_game_status(c.state, a.text(0))); }},
+        {"check_game_client_config", {{"gameId", A::Text}},
+         [](C&, const D& a) { return to_command_result(check_game_client_config(a.text(0))); }},
+        {"fix_game_client_config", {{"gameId", A::Text}},
+         [](C& c, const D& a) { return to_command_result(fix_game_client_config(c.state, a.text(0))); }},
+        {"run_game_diagnostics", {{"gameId", A::Text}},
+         [](C& c, const D&) { return to_command_result(run_game_diagnostics(c.state)); }},
+        {"read_game_logs", {{"gameId", A::Text}, {"lines", A::UnsignedInteger}},
+         [](C& c, const D&) { return to_command_result(read_game_logs(c.state)); }},
+        {"export_support_bundle", {{"includeAionLogs", A::Boolean}},
+         [](C& c, const D&) { return to_command_result(export_support_bundle(c.state)); }},
         {"orvane_login", {{"emailOrUsername", A::Text}, {"password", A::Text}, {"rememberMe", A::Boolean}, {"twoFactorCode", A::OptionalText}}, not_built},
         {"orvane_logout", {}, not_built},
         {"orvane_get_me", {}, not_built},

@@ -1,0 +1,13 @@
+#pragma once
+// Local-server actions: the dev tools start the local-server script beside the launcher root.
+#include <string>
+
+#include "core/app_state.h"
+#include "core/result.h"
+
+namespace orvane {
+
+Expected<std::string> run_aion_action(const std::string& action_id);
+Expected<std::string> run_game_action(AppState& state, const std::string& game_id, const std::string& action_id);
+
+}  // namespace orvane

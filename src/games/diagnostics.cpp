@@ -1,0 +1,73 @@
+#include "games/diagnostics.h"
+
+#include "core/launcher_root.h"
+#include "core/settings_access.h"
+#include "platform/process.h"
+
+namespace orvane {
+
+std::string build_diagnostics_text(const PortProbe& probe) {
+    std::string text = "Orvane Aion diagnostics\n";
+    for (const auto& item : collect_status_checks("dev", probe)) {
+        text += "[" + std::string(item.ok ? "ok" : "fail") + "] " + item.key + " - " + item.message + "\n";
+    }
+    // Every Java on the search path; what is not found, and the exit status, add nothing.
+    auto lookup = platform::run_and_capture("which", {"-a", "java"});
+    if (lookup) text += platform::utf8_lossy(lookup->standard_output);
+    return text;
+}
+
+Expected<std::string> run_game_diagnostics(AppState& state) {
+    auto mode = current_launcher_mode(state);
+    if (!mode) return Error{mode.error()};
+    if (*mode != "dev") return Error{"run_game_diagnostics is available only in Dev mode"};
+    return build_diagnostics_text();
+}
+
+std::vector<std::string> collect_game_log_sections() {
+    const std::vector<std::vector<const char*>> candidates = {
+        {"logs", "launcher.log"},
+        {"..", "Orvane_Aion", "Client", "launcher.log"},
+        {"..", "Orvane_Aion", "Server", "login", "log", "console.log"},
+        {"..", "Orvane_Aion", "Server", "game", "log", "console.log"},
+    };
+    std::vector<std::string> sections;
+    for (const auto& parts : candidates) {
+        platform::Path path = resolve_launcher_root();
+        for (const char* part : parts) path /= part;
+        auto text = platform::read_text_file(path);
+        if (!text) continue;
+        sections.push_back("==== " + platform::path_text_lossy(path) + " ====\n" + *text);
+    }
+    return sections;
+}
+
+namespace {
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+}  // namespace
+
+Expected<std::vector<std::string>> read_game_logs(AppState& state) {
+    auto mode = current_launcher_mode(state);
+    if (!mode) return Error{mode.error()};
+    auto sections = collect_game_log_sections();
+    if (*mode == "dev") return sections;
+    // Outside dev, keep only what concerns the launcher log: a section header switches the filter.
+    std::vector<std::string> kept;
+    bool keep = false;
+    for (auto& item : sections) {
+        if (item.size() >= 5 && item.compare(0, 5, "==== ") == 0) {
+            keep = ascii_lower(item).find("launcher.log") != std::string::npos;
+        }
+        if (keep) kept.push_back(std::move(item));
+    }
+    return kept;
+}
+
+}  // namespace orvane

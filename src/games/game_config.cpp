@@ -1,0 +1,171 @@
+#include "games/game_config.h"
+
+#include "core/launcher_root.h"
+#include "core/settings_access.h"
+#include "platform/json_reader.h"
+
+namespace orvane {
+namespace {
+
+using platform::JsonReader;
+using platform::StructField;
+
+std::function<Status(JsonReader&)> text_into(std::string& target) {
+    return [&target](JsonReader& r) -> Status {
+        auto s = r.read_string();
+        if (!s) return Error{s.error()};
+        target = std::move(*s);
+        return ok_status();
+    };
+}
+
+std::function<Status(JsonReader&)> port_into(std::uint16_t& target) {
+    return [&target](JsonReader& r) -> Status {
+        auto n = r.read_unsigned("u16", 65535);
+        if (!n) return Error{n.error()};
+        target = static_cast<std::uint16_t>(*n);
+        return ok_status();
+    };
+}
+
+Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
+    return r.read_struct(
+        "LaunchModeConfig",
+        {
+            {"id", text_into(mode.id)},
+            {"cwd", text_into(mode.cwd)},
+            {"exe", text_into(mode.exe)},
+            {"args",
+             [&mode](JsonReader& r) -> Status {
+                 std::vector<std::string> args;
+                 auto present = r.read_null_or([&](JsonReader& r) {
+                     return r.read_seq([&](JsonReader& r) -> Status {
+                         auto s = r.read_string();
+                         if (!s) return Error{s.error()};
+                         args.push_back(std::move(*s));
+                         return ok_status();
+                     });
+                 });
+                 if (!present) return Error{present.error()};
+                 if (*present) mode.args = std::move(args);
+                 else mode.args.reset();
+                 return ok_status();
+             },
+             false},
+            {"env",
+             [&mode](JsonReader& r) -> Status {
+                 std::map<std::string, std::string> env;
+                 auto present = r.read_null_or([&](JsonReader& r) {
+                     return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
+                         auto s = r.read_string();
+                         if (!s) return Error{s.error()};
+                         env[key] = std::move(*s);  // a repeated key keeps its last value
+                         return ok_status();
+                     });
+                 });
+                 if (!present) return Error{present.error()};
+                 if (*present) mode.env = std::move(env);
+                 else mode.env.reset();
+                 return ok_status();
+             },
+             false},
+        });
+}
+
+}  // namespace
+
+Expected<GameConfig> parse_game_config_text(std::string_view text) {
+    GameConfig config;
+    JsonReader reader(text);
+    Status read = reader.read_struct(
+        "GameConfig",
+        {
+            {"clientRoot", text_into(config.clientRoot)},
+            {"serverRoot", text_into(config.serverRoot)},
+            {"loginPort", port_into(config.loginPort)},
+            {"gamePort", port_into(config.gamePort)},
+            {"serverHost",
+             [&config](JsonReader& r) -> Status {
+                 auto s = r.read_optional_string();
+                 if (!s) return Error{s.error()};
+                 config.serverHost = std::move(*s);
+                 return ok_status();
+             },
+             false},
+            {"clientLaunchModes",
+             [&config](JsonReader& r) -> Status {
+                 config.clientLaunchModes.clear();
+                 return r.read_seq([&](JsonReader& r) -> Status {
+                     LaunchModeConfig mode;
+                     if (auto s = read_launch_mode(r, mode); !s) return s;
+                     config.clientLaunchModes.push_back(std::move(mode));
+                     return ok_status();
+                 });
+             }},
+        });
+    if (!read) return Error{read.error()};
+    if (auto s = reader.finish(); !s) return Error{s.error()};
+    return config;
+}
+
+Expected<GameConfig> load_aion_game_config() {
+    auto text = platform::read_text_file(games_config_dir_path() / (std::string(kConnectedGameId) + ".json"));
+    if (!text) return Error{"Aion config is not readable: " + text.error()};
+    auto config = parse_game_config_text(*text);
+    if (!config) return Error{"Aion config parse error: " + config.error()};
+    return config;
+}
+
+platform::Path resolve_config_path(const std::string& text) {
+    std::string generic = text;
+    for (char& c : generic) {
+        if (c == '\\') c = '/';
+    }
+    platform::Path path(generic);
+    if (path.is_absolute()) return path;
+    // Joining an empty text would add a trailing separator; it names the root itself.
+    if (generic.empty()) return resolve_launcher_root();
+    return resolve_launcher_root() / path;
+}
+
+namespace {
+
+Expected<Json> read_game_file(const platform::Path& path) {
+    auto text = platform::read_text_file(path);
+    if (!text) return Error{text.error()};
+    return platform::parse_json_text(*text);
+}
+
+// "json" exactly after the last dot; a name that is only a leading dot plus text has no extension.
+bool has_json_extension(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    return name.compare(dot + 1, std::string::npos, "json") == 0;
+}
+
+}  // namespace
+
+Expected<std::vector<Json>> list_games() {
+    platform::Path dir = games_config_dir_path();
+    auto names = platform::list_dir(dir);
+    if (!names) return Error{names.error()};
+    std::vector<Json> games;
+    for (const auto& name : *names) {
+        if (!has_json_extension(name)) continue;
+        auto value = read_game_file(dir / name);
+        if (!value) return Error{value.error()};
+        games.push_back(std::move(*value));
+    }
+    return games;
+}
+
+Expected<Json> get_game_config(const std::string& game_id) {
+    auto ids = list_game_ids();
+    if (!ids) return Error{ids.error()};
+    bool known = false;
+    for (const auto& id : *ids) known = known || id == game_id;
+    if (!known) return Error{"Unknown game id: " + game_id};
+    return read_game_file(games_config_dir_path() / (game_id + ".json"));
+}
+
+}  // namespace orvane

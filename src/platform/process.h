@@ -1,0 +1,45 @@
+#pragma once
+// Process facility: start a program detached (it is never waited for and never left a zombie),
+// and run a program to its end with its output captured.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/fs.h"
+
+namespace orvane::platform {
+
+struct DetachedProcess {
+    // A path, or a bare name looked up in PATH.
+    std::string program;
+    // Each element arrives as one argument; no shell is involved.
+    std::vector<std::string> args;
+    // Working folder; the launcher's own when absent.
+    std::optional<Path> cwd;
+    // Set over the launcher's environment, in this order.
+    std::vector<std::pair<std::string, std::string>> env;
+    // Detach from the launcher's session and terminal (the program runs like one in its own window).
+    bool new_session = false;
+};
+
+// Environment names are case-sensitive on this system: an entry replaces only the variable
+// spelled exactly the same.
+inline constexpr bool kEnvNamesIgnoreCase = false;
+
+// Starts the program and forgets it. Fails with the system's message when it cannot be started
+// (missing, not executable, not a program, working folder unusable).
+Status start_detached(const DetachedProcess& process);
+
+struct CapturedRun {
+    std::string standard_output;
+    std::string standard_error;
+    int exit_code = -1;  // -1 when ended by a signal
+};
+
+// Runs the program (bare names looked up in PATH) in the launcher's environment and current folder,
+// with no standard input, and waits for it. Fails only when it cannot be started.
+Expected<CapturedRun> run_and_capture(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace orvane::platform
