@@ -45,6 +45,21 @@ TEST(LaunchGame, StartsTheProgramWithItsArgumentsFolderAndEnvironment) {
     EXPECT_EQ(records[0].env["ORVANE_LS_PORT"], "2106");
 }
 
+TEST(LaunchGame, EnvironmentNamesAreCaseSensitiveHere) {
+    GameRootFixture fx;
+    Json game = fx.sample_game();
+    game["clientLaunchModes"][0]["env"] = {{"orvane_test_case", "entry"}, {"ORVANE_EMPTY", ""}};
+    fx.write_game(game);
+    ::setenv("ORVANE_TEST_CASE", "inherited", 1);
+    auto reply = launch_game("aion35", "orvaneLocalLauncher");
+    ::unsetenv("ORVANE_TEST_CASE");
+    ASSERT_TRUE(reply) << reply.error();
+    auto env = wait_for_records(fx.records_dir()).at(0).env;
+    EXPECT_EQ(env["ORVANE_TEST_CASE"], "inherited");
+    EXPECT_EQ(env["orvane_test_case"], "entry");
+    EXPECT_EQ(env.count("ORVANE_EMPTY"), 1u);
+}
+
 TEST(LaunchGame, SelectsTheFirstMatchingModeElseTheFirstMode) {
     struct Case {
         std::string requested;
