@@ -171,7 +171,9 @@ TEST(ListGames, ReturnsEveryJsonFileRawInListingOrder) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"aion35", "coming-soon-1"}));
     for (const auto& g : *games) {
-        if (g["id"] == "aion35") EXPECT_EQ(g.dump(), R"({"id":"aion35","zeta":1,"loginPort":70000,"alpha":2})");
+        if (g["id"] == "aion35") {
+            EXPECT_EQ(g.dump(), R"({"id":"aion35","zeta":1,"loginPort":70000,"alpha":2})");
+        }
     }
 }
 
