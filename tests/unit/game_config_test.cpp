@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/settings_file.h"
 #include "games/game_config.h"
 #include "support/game_fixture.h"
 
@@ -225,6 +226,26 @@ TEST(GetGameConfig, KnowsOnlyTheExactFileNames) {
         ASSERT_FALSE(refused) << id;
         EXPECT_EQ(refused.error(), expected) << id;
     }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(BuiltInGameFile, ReadsByTheTypedView) {
+    auto config = parse_game_config_text(builtin_aion_game_file_text());
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(config->clientRoot, "..\\Orvane_Aion\\Client");
+    ASSERT_FALSE(config->clientLaunchModes.empty());
+    const auto& primary = config->clientLaunchModes.front();
+    EXPECT_EQ(primary.id, "orvaneLocalLauncher");
+    ASSERT_TRUE(primary.env);
+    EXPECT_EQ(primary.env->count("ORVANE_LS_IP"), 1u);
+    EXPECT_EQ(primary.env->count("ORVANE_LS_PORT"), 1u);
+    // The primary mode's folder is the client root itself.
+    EXPECT_EQ(resolve_config_path(primary.cwd), resolve_config_path(config->clientRoot));
 }
 
 }  // namespace
