@@ -478,28 +478,13 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
         eat();
         bool first = true;
         std::size_t count = 0;
-        // Only as many elements as there are fields are read; a longer array then fails in
-        // end_seq with "trailing characters", as serde_json reports it.
-        while (count < fields.size()) {
+        while (true) {
             auto more = next_element(first);
             if (!more) return Error{more.error()};
             if (!*more) break;
-            if (Status s = fields[count].read(*this); !s) return s;
+            Status s = count < fields.size() ? fields[count].read(*this) : skip_value();
+            if (!s) return s;
             ++count;
-        }
-        // A value that was already parsed reports the surplus the way serde_json's value reader does.
-        if (!report_positions_ && count == fields.size()) {
-            std::size_t total = count;
-            while (true) {
-                auto more = next_element(first);
-                if (!more) return Error{more.error()};
-                if (!*more) break;
-                if (auto s = skip_value(); !s) return s;
-                ++total;
-            }
-            if (total != count) {
-                return error("invalid length " + std::to_string(total) + ", expected fewer elements in array");
-            }
         }
         leave();
         auto end = end_seq();

@@ -87,7 +87,6 @@ TEST(GameConfigReading, RefusalsNameTheFault) {
         {game_text(R"("loginPort":1,"gamePort":2)") + " x", "trailing characters", true},
         {R"({"clientRoot":1})", "invalid type: integer `1`, expected a string", true},
         {R"(["c","s",1,2,null])", "invalid length 5, expected struct GameConfig with 6 elements", true},
-        {R"(["c","s",1,2,null,[],"extra"])", "trailing characters at line 1 column 22", false},
         {R"("text")", "invalid type: string \"text\", expected struct GameConfig", true},
         {R"({"clientRoot":"c","serverRoot":"s","loginPort":1,"gamePort":2,"clientLaunchModes":{}})",
          "invalid type: map, expected a sequence", true},

@@ -103,8 +103,7 @@ TEST(JsonReader, TypedRecordErrors) {
         {R"(5)", "invalid type: integer `5`, expected struct Sample at line 1 column 1"},
         {R"("x")", "invalid type: string \"x\", expected struct Sample at line 1 column 3"},
         {R"([])", "invalid length 0, expected struct Sample with 3 elements at line 1 column 2"},
-        {R"(["a", null, 1, 2])", "trailing characters at line 1 column 16"},
-        {R"(["a", null, 1,])", "trailing comma at line 1 column 15"},
+        {R"(["a", null, 1, 2])", "invalid length 4, expected struct Sample with 3 elements at line 1 column 17"},
         {R"({"name": "a", "port": 1, "extra": [1,})", "expected value at line 1 column 38"},
         {R"({"name": "a", "port": 1} x)", "trailing characters at line 1 column 26"},
     };

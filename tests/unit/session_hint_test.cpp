@@ -100,7 +100,7 @@ TEST(SessionHintRead, RejectedForms) {
          "trailing characters at line 1 column 69"},
         {R"([true,null,false,false])", "invalid length 4, expected struct SessionState with 5 elements at line 1 column 23"},
         {R"([true,null,false,false,null,1])",
-         "trailing characters at line 1 column 29"},
+         "invalid length 6, expected struct SessionState with 5 elements at line 1 column 30"},
         {"5", "invalid type: integer `5`, expected struct SessionState at line 1 column 1"},
         {"", "EOF while parsing a value at line 1 column 0"},
     };

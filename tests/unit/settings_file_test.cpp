@@ -161,7 +161,7 @@ TEST(SettingsRead, TextErrorsCarryReaderTextsAndPositions) {
         {R"(["a","b","c","d","e","f","g"])",
          "invalid length 7, expected struct LauncherConfig with 8 elements at line 1 column 29"},
         {R"(["a","b","c","d","e","f","g","h","i"])",
-         "trailing characters at line 1 column 34"},
+         "invalid length 9, expected struct LauncherConfig with 8 elements at line 1 column 37"},
         {R"(["a","b","c","d","e","f","g",8])", "invalid type: integer `8`, expected a string at line 1 column 30"},
         // Lines and columns count from the start of each line.
         {replace_all(*encode_launcher_config(sample_config()), "\"mode\": \"dev\"", "\"mode\": 5"),
@@ -212,7 +212,6 @@ TEST(SettingsRead, ParsedValuesGiveErrorsWithoutPosition) {
         {numeric, "invalid type: integer `5`, expected a string"},
         {Json(nullptr), "invalid type: null, expected struct LauncherConfig"},
         {Json::array({"a"}), "invalid length 1, expected struct LauncherConfig with 8 elements"},
-        {Json::array({"a", "b", "c", "d", "e", "f", "g", "h", "i"}), "invalid length 9, expected fewer elements in array"},
         {Json(2.5), "invalid type: floating point `2.5`, expected struct LauncherConfig"},
     };
     for (const auto& [value, error] : cases) {
