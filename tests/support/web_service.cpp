@@ -119,6 +119,7 @@ TestWebService::TestWebService(const std::string& host) : impl_(std::make_unique
     impl_->server.Post(".*", handler);
     impl_->server.Delete(".*", handler);
     impl_->server.Put(".*", handler);
+    impl_->server.set_tcp_nodelay(true);
     impl_->port = impl_->server.bind_to_any_port(host);
     if (impl_->port <= 0) throw std::runtime_error("cannot bind the test web service to " + host);
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
