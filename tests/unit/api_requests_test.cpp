@@ -57,7 +57,9 @@ TEST(RequestCommands, EachCommandSendsItsRequest) {
             EXPECT_EQ(sent.body, c.body ? c.body : "");
             EXPECT_EQ(sent.has_header("Content-Type"), c.body != nullptr);
             EXPECT_EQ(sent.has_header("X-Orvane-Launcher-Game"), c.game != nullptr);
-            if (c.game) EXPECT_EQ(sent.header("X-Orvane-Launcher-Game"), c.game);
+            if (c.game) {
+                EXPECT_EQ(sent.header("X-Orvane-Launcher-Game"), c.game);
+            }
             EXPECT_EQ(sent.header("X-Orvane-Launcher-Platform"), "windows");
         }
         EXPECT_EQ(service.requests().size(), std::size(cases));

@@ -50,7 +50,9 @@ TEST(Redaction, ValuesAndShapes) {
         Json input = Json::parse(c.input);
         Json before = input;
         EXPECT_EQ(redact_json_value(input, 0).dump(), c.redacted) << c.input;
-        if (c.shape) EXPECT_EQ(summarize_json_shape(input, 0).dump(), c.shape) << c.input;
+        if (c.shape) {
+            EXPECT_EQ(summarize_json_shape(input, 0).dump(), c.shape) << c.input;
+        }
         EXPECT_EQ(input, before);
     }
 }
