@@ -69,8 +69,12 @@ if ((foreground)); then
   exec "$service" --host 127.0.0.1 --port "$port" --account "$account"
 fi
 
-if [[ -f "$root/demo-service.pid" ]] && kill -0 "$(cat "$root/demo-service.pid")" 2>/dev/null; then
-  kill "$(cat "$root/demo-service.pid")" 2>/dev/null || true
+# A demo service that an earlier run left for this root is replaced; a stale pid of another program is not touched.
+if [[ -f "$root/demo-service.pid" ]]; then
+  old_pid="$(cat "$root/demo-service.pid")"
+  if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' < "/proc/$old_pid/cmdline" 2>/dev/null | grep -q "orvane-demo-service.*$root/demo-account.json"; then
+    kill "$old_pid" 2>/dev/null || true
+  fi
 fi
 port_file="$root/demo-service.port"
 rm -f "$port_file"
