@@ -279,9 +279,13 @@ std::vector<std::string> RawHttpServer::raw_requests() const {
 }
 
 std::string refused_base_url() {
-    int port = 0;
-    int fd = listen_socket("127.0.0.1", port);
-    close(fd);  // bound but never listening: the port refuses connections
+    // Bound for the whole test run but never listening: connections are refused, and no other
+    // service of a parallel test can take the port meanwhile.
+    static const int port = [] {
+        int p = 0;
+        listen_socket("127.0.0.1", p);
+        return p;
+    }();
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
