@@ -15,6 +15,10 @@
 #include "games/game_config.h"
 #include "games/launch.h"
 #include "games/support_bundle.h"
+#include "orvane_api/contract_capture.h"
+#include "orvane_api/redaction.h"
+#include "orvane_api/requests.h"
+#include "orvane_api/smoke_test.h"
 
 namespace orvane {
 namespace {
@@ -22,9 +26,6 @@ namespace {
 using A = ArgKind;
 using C = CommandContext;
 using D = DecodedArgs;
-
-// Placeholder for a row whose body has not landed yet.
-CommandResult not_built(C&, const D&) { return Error{"command not available in this build"}; }
 
 }  // namespace
 
@@ -81,24 +82,29 @@ const std::vector<CommandRow>& command_table() {
          [](C& c, const D&) { return to_command_result(read_game_logs(c.state)); }},
         {"export_support_bundle", {{"includeAionLogs", A::Boolean}},
          [](C& c, const D&) { return to_command_result(export_support_bundle(c.state)); }},
-        {"orvane_login", {{"emailOrUsername", A::Text}, {"password", A::Text}, {"rememberMe", A::Boolean}, {"twoFactorCode", A::OptionalText}}, not_built},
-        {"orvane_logout", {}, not_built},
-        {"orvane_get_me", {}, not_built},
-        {"orvane_get_bootstrap", {}, not_built},
-        {"orvane_create_launch_token", {{"gameId", A::Text}}, not_built},
-        {"orvane_get_game_link_status", {}, not_built},
-        {"orvane_create_game_link_code", {}, not_built},
-        {"orvane_confirm_game_link_code", {{"code", A::Text}}, not_built},
-        {"orvane_unlink_game_account", {}, not_built},
-        {"orvane_get_achievements", {}, not_built},
-        {"orvane_get_rewards", {}, not_built},
-        {"orvane_get_customization", {}, not_built},
-        {"orvane_get_stats", {}, not_built},
-        {"orvane_redact_json", {{"value", A::JsonValue}}, not_built},
-        {"orvane_capture_contract", {{"endpointKey", A::Text}}, not_built},
-        {"orvane_capture_all_contracts", {}, not_built},
-        {"orvane_api_smoke_test", {}, not_built},
-        {"api_health_check", {}, not_built},
+        {"orvane_login", {{"emailOrUsername", A::Text}, {"password", A::Text}, {"rememberMe", A::Boolean}, {"twoFactorCode", A::OptionalText}},
+         [](C& c, const D& a) { return orvane_login(c.state, a.text(0), a.text(1), a.boolean(2), a.optional_text(3)); }},
+        {"orvane_logout", {}, [](C& c, const D&) { return orvane_logout(c.state); }},
+        {"orvane_get_me", {}, [](C& c, const D&) { return orvane_get_me(c.state); }},
+        {"orvane_get_bootstrap", {}, [](C& c, const D&) { return orvane_get_bootstrap(c.state); }},
+        {"orvane_create_launch_token", {{"gameId", A::Text}},
+         [](C& c, const D& a) { return orvane_create_launch_token(c.state, a.text(0)); }},
+        {"orvane_get_game_link_status", {}, [](C& c, const D&) { return orvane_get_game_link_status(c.state); }},
+        {"orvane_create_game_link_code", {}, [](C& c, const D&) { return orvane_create_game_link_code(c.state); }},
+        {"orvane_confirm_game_link_code", {{"code", A::Text}},
+         [](C& c, const D& a) { return orvane_confirm_game_link_code(c.state, a.text(0)); }},
+        {"orvane_unlink_game_account", {}, [](C& c, const D&) { return orvane_unlink_game_account(c.state); }},
+        {"orvane_get_achievements", {}, [](C& c, const D&) { return orvane_get_achievements(c.state); }},
+        {"orvane_get_rewards", {}, [](C& c, const D&) { return orvane_get_rewards(c.state); }},
+        {"orvane_get_customization", {}, [](C& c, const D&) { return orvane_get_customization(c.state); }},
+        {"orvane_get_stats", {}, [](C& c, const D&) { return orvane_get_stats(c.state); }},
+        {"orvane_redact_json", {{"value", A::JsonValue}},
+         [](C& c, const D& a) { return orvane_redact_json(c.state, a.json(0)); }},
+        {"orvane_capture_contract", {{"endpointKey", A::Text}},
+         [](C& c, const D& a) { return orvane_capture_contract(c.state, a.text(0)); }},
+        {"orvane_capture_all_contracts", {}, [](C& c, const D&) { return orvane_capture_all_contracts(c.state); }},
+        {"orvane_api_smoke_test", {}, [](C& c, const D&) { return orvane_api_smoke_test(c.state); }},
+        {"api_health_check", {}, [](C& c, const D&) { return api_health_check(c.state); }},
     };
     return rows;
 }

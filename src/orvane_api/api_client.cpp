@@ -1,0 +1,187 @@
+#include "orvane_api/api_client.h"
+
+#include "core/guarded.h"
+#include "core/settings_access.h"
+#include "deployment.h"
+#include "platform/fs.h"
+#include "platform/json_reader.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kServiceFailed = "Orvane API request failed";
+
+Json error_envelope_for_failure(const platform::HttpFailure& failure) {
+    if (failure.timed_out) return make_error_envelope("Timeout", "Request timed out", std::nullopt, std::nullopt);
+    if (failure.connect_failed)
+        return make_error_envelope("Unreachable", "Orvane API unreachable", std::nullopt, std::nullopt);
+    return make_error_envelope("NetworkError", "Request failed due to network error", std::nullopt, std::nullopt);
+}
+
+Json error_envelope_for_status(std::uint16_t status) {
+    if (status == 401) return make_error_envelope("Unauthorized", "Authentication is required", status, std::nullopt);
+    if (status == 403) return make_error_envelope("Forbidden", "Access denied for current session", status, std::nullopt);
+    if (status == 404) return make_error_envelope("NotFound", "Endpoint not found", status, std::nullopt);
+    if (status >= 500 && status <= 599)
+        return make_error_envelope("ServerError", "Orvane API server error", status, std::nullopt);
+    return make_error_envelope("HttpError", "HTTP " + std::to_string(status), status, std::nullopt);
+}
+
+const char* service_failure_kind(std::uint16_t status) {
+    if (status == 404) return "NotFound";
+    if (status == 403) return "Forbidden";
+    if (status == 401) return "Unauthorized";
+    if (status >= 500) return "ServerError";
+    return "ApiError";
+}
+
+// Decodes one UTF-8 sequence at i; false for a malformed one.
+bool next_code_point(const std::string& s, std::size_t& i, char32_t& out) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len; ++k) {
+        auto cb = static_cast<unsigned char>(s[i + k]);
+        if ((cb >> 6) != 2) return false;
+        c = (c << 6) | (cb & 0x3F);
+    }
+    i += len;
+    out = c;
+    return true;
+}
+
+}  // namespace
+
+bool is_unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string trim_unicode_white_space(const std::string& text) {
+    // Positions of the first and one past the last character that is not white space.
+    std::size_t begin = std::string::npos, end = 0, i = 0;
+    while (i < text.size()) {
+        std::size_t start = i;
+        char32_t c = 0;
+        if (!next_code_point(text, i, c)) {
+            i = start + 1;
+            c = 0xFFFD;
+        }
+        if (!is_unicode_white_space(c)) {
+            if (begin == std::string::npos) begin = start;
+            end = i;
+        }
+    }
+    if (begin == std::string::npos) return std::string();
+    return text.substr(begin, end - begin);
+}
+
+std::string join_api_url(const std::string& base, const std::string& path) {
+    std::string b = trim_unicode_white_space(base);
+    while (!b.empty() && b.back() == '/') b.pop_back();
+    const std::string production = deployment::kProductionHost;
+    const std::string www = "www." + production;
+    if (b == "http://" + production) b = "https://" + production;
+    else if (b == "http://" + www) b = "https://" + www;
+    std::size_t skip = path.find_first_not_of('/');
+    std::string p = skip == std::string::npos ? std::string() : path.substr(skip);
+    return b + "/" + p;
+}
+
+Json make_success_envelope(const Json& data, std::uint16_t status) {
+    Json envelope = Json::object();
+    envelope["ok"] = true;
+    envelope["data"] = data;
+    envelope["meta"] = Json{{"status", status}};
+    return envelope;
+}
+
+Json make_error_envelope(const std::string& kind, const std::string& message,
+                         std::optional<std::uint16_t> status, const std::optional<std::string>& details) {
+    Json error = Json::object();
+    error["kind"] = kind;
+    error["message"] = message;
+    error["status"] = status ? Json(*status) : Json(nullptr);
+    error["details"] = details ? Json(*details) : Json(nullptr);
+    Json envelope = Json::object();
+    envelope["ok"] = false;
+    envelope["error"] = std::move(error);
+    return envelope;
+}
+
+Json interpret_api_body(const Json& body, std::uint16_t status) {
+    if (!body.is_object()) return make_success_envelope(body, status);
+    auto ok = body.find("ok");
+    if (ok == body.end() || !ok->is_boolean()) return make_success_envelope(body, status);
+
+    if (ok->get<bool>()) {
+        if (auto data = body.find("data"); data != body.end()) return make_success_envelope(*data, status);
+        // The body without `ok`: its last member takes the place that `ok` held.
+        Json data = Json::object();
+        auto last = std::prev(body.end());
+        for (auto it = body.begin(); it != body.end(); ++it) {
+            if (it == ok) {
+                if (ok != last) data[last.key()] = last.value();
+                continue;
+            }
+            if (it == last) continue;  // already moved into the place of `ok`
+            data[it.key()] = it.value();
+        }
+        return make_success_envelope(data, status);
+    }
+
+    std::string message = kServiceFailed;
+    if (auto e = body.find("error"); e != body.end() && e->is_string()) message = e->get<std::string>();
+    else if (auto m = body.find("message"); m != body.end() && m->is_string()) message = m->get<std::string>();
+    Json error = Json::object();
+    error["kind"] = service_failure_kind(status);
+    error["message"] = message;
+    error["status"] = status;
+    if (auto two = body.find("twoFactorRequired"); two != body.end() && two->is_boolean() && two->get<bool>())
+        error["twoFactorRequired"] = true;
+    Json envelope = Json::object();
+    envelope["ok"] = false;
+    envelope["error"] = std::move(error);
+    return envelope;
+}
+
+Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
+    auto parsed = platform::parse_json_text(platform::utf8_lossy(body_bytes));
+    bool success = status >= 200 && status <= 299;
+    if (parsed) return interpret_api_body(*parsed, status);
+    if (success) return make_error_envelope("InvalidJson", "API returned non-JSON response", status, "Expected JSON body");
+    return error_envelope_for_status(status);
+}
+
+CommandResult execute_api_request(AppState& state, const std::string& method, const std::string& path,
+                                  const std::optional<Json>& body, const std::optional<std::string>& game,
+                                  const ApiRequestOptions& options) {
+    auto config = snapshot_launcher_config(state);
+    if (!config) return Error{config.error()};
+
+    auto client = state.http_client.lock();
+    if (client.broken()) return Error{kPoisonedLock};
+
+    platform::HttpRequest request;
+    request.method = method;
+    request.url = join_api_url(config->apiBaseUrl, path);
+    request.timeout_ms = options.timeout_ms;
+    request.max_body_bytes = options.max_body_bytes;
+    request.headers = {
+        {"X-Orvane-Launcher-Version", kLauncherVersion},
+        {"X-Orvane-Launcher-Environment", config->environment},
+        {"X-Orvane-Launcher-Platform", kLauncherPlatform},
+    };
+    if (game) request.headers.push_back({"X-Orvane-Launcher-Game", *game});
+    if (body) request.json_body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+
+    if (!*client) return error_envelope_for_failure(platform::HttpFailure{});
+    auto outcome = platform::send_http_request(**client, request);
+    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome)) return error_envelope_for_failure(*failure);
+    const auto& response = std::get<platform::HttpResponse>(outcome);
+    return envelope_from_reply(response.status, response.body);
+}
+
+}  // namespace orvane

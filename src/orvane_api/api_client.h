@@ -1,0 +1,44 @@
+#pragma once
+// The one request path to the web service and the result envelope that every outcome becomes.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bridge/command_result.h"
+#include "core/app_state.h"
+#include "platform/http.h"
+
+namespace orvane {
+
+inline constexpr const char* kLauncherVersion = "0.1.0";
+inline constexpr const char* kLauncherPlatform = "windows";
+
+// Limits of one executor request; tests shorten them so no test waits for the real ones.
+struct ApiRequestOptions {
+    long timeout_ms = 15000;
+    std::size_t max_body_bytes = platform::kDefaultMaxBodyBytes;
+};
+
+// Joins the settings' base with an endpoint path: trimmed base without trailing '/', one '/',
+// the path without leading '/'. The exact http forms of the production hosts become https.
+std::string join_api_url(const std::string& base, const std::string& path);
+
+Json make_success_envelope(const Json& data, std::uint16_t status);
+Json make_error_envelope(const std::string& kind, const std::string& message,
+                         std::optional<std::uint16_t> status, const std::optional<std::string>& details);
+// A parsed reply body in the service's result format (or any other JSON) as an envelope.
+Json interpret_api_body(const Json& body, std::uint16_t status);
+// The envelope of a reply: status plus raw body bytes (not UTF-8, not JSON and empty included).
+Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes);
+
+// Sends one request over the shared client under the client lock and answers its envelope. The
+// only error is a poisoned lock.
+CommandResult execute_api_request(AppState& state, const std::string& method, const std::string& path,
+                                  const std::optional<Json>& body, const std::optional<std::string>& game,
+                                  const ApiRequestOptions& options = {});
+
+// Text helpers shared by the web-service tools.
+bool is_unicode_white_space(char32_t c);
+std::string trim_unicode_white_space(const std::string& text);
+
+}  // namespace orvane

@@ -1,0 +1,20 @@
+#pragma once
+// Redaction of secrets in JSON values and a description of their shape, for developer tools.
+#include <cstddef>
+#include <string>
+
+#include "bridge/command_result.h"
+#include "core/app_state.h"
+
+namespace orvane {
+
+bool is_sensitive_key(const std::string& name);
+// A copy with sensitive members hidden, e-mail values masked, arrays cut to three elements and
+// everything below depth 6 cut off.
+Json redact_json_value(const Json& value, std::size_t depth);
+// Types, member names (sorted bytewise) and the first element of each array, down to depth 5.
+Json summarize_json_shape(const Json& value, std::size_t depth);
+
+CommandResult orvane_redact_json(AppState& state, const Json& value);
+
+}  // namespace orvane

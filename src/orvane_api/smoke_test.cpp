@@ -1,0 +1,122 @@
+#include "orvane_api/smoke_test.h"
+
+#include "core/settings_access.h"
+#include "orvane_api/api_client.h"
+#include "platform/fs.h"
+#include "platform/http.h"
+#include "platform/json_reader.h"
+
+namespace orvane {
+namespace {
+
+std::string without_trailing_slashes(std::string text) {
+    while (!text.empty() && text.back() == '/') text.pop_back();
+    return text;
+}
+
+bool is_blank_text(const std::string& text) { return trim_unicode_white_space(text).empty(); }
+
+Json failure_check(const char* name, const platform::HttpFailure& failure) {
+    Json check = Json::object();
+    check["name"] = name;
+    if (failure.connect_failed) {
+        check["status"] = "unreachable";
+        check["message"] = "API unreachable";
+    } else if (failure.timed_out) {
+        check["status"] = "timeout";
+        check["message"] = "Request timed out";
+    } else {
+        check["status"] = "error";
+        check["message"] = "Network error";
+    }
+    return check;
+}
+
+Json response_check(const char* name, const char* status, std::uint16_t http_status) {
+    Json check = Json::object();
+    check["name"] = name;
+    check["status"] = status;
+    check["httpStatus"] = http_status;
+    return check;
+}
+
+platform::HttpRequest plain_get(const std::string& url, std::optional<long> timeout_ms, bool read_body) {
+    platform::HttpRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.timeout_ms = timeout_ms;
+    request.read_body = read_body;
+    return request;
+}
+
+}  // namespace
+
+std::string status_line_text(std::uint16_t status) {
+    auto phrase = platform::http_reason_phrase(status);
+    return std::to_string(status) + " " + (phrase ? *phrase : std::string("<unknown status code>"));
+}
+
+CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
+    if (auto gate = require_dev_mode(state, "orvane_api_smoke_test"); !gate) return Error{gate.error()};
+    auto config = snapshot_launcher_config(state);
+    if (!config) return Error{config.error()};
+
+    auto client = state.http_client.lock();
+    if (client.broken()) return Error{kPoisonedLock};
+    const std::string& base = config->apiBaseUrl;
+
+    auto send = [&](const platform::HttpRequest& request) -> platform::HttpOutcome {
+        if (!*client) return platform::HttpFailure{};
+        return platform::send_http_request(**client, request);
+    };
+
+    Json checks = Json::array();
+    {
+        auto outcome = send(plain_get(without_trailing_slashes(base), timeouts.base_ms, false));
+        if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) checks.push_back(failure_check("apiBaseUrlReachable", *f));
+        else checks.push_back(response_check("apiBaseUrlReachable", "ok", std::get<platform::HttpResponse>(outcome).status));
+    }
+    {
+        auto outcome = send(plain_get(join_api_url(base, "/api/launcher/bootstrap"), timeouts.bootstrap_ms, true));
+        if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) {
+            checks.push_back(failure_check("bootstrap", *f));
+        } else {
+            const auto& response = std::get<platform::HttpResponse>(outcome);
+            std::string text = platform::utf8_lossy(response.body);
+            const char* status = "ok";
+            if (is_blank_text(text)) status = "contract-mismatch";
+            else if (!platform::parse_json_text(text)) status = "invalid-json";
+            checks.push_back(response_check("bootstrap", status, response.status));
+        }
+    }
+    {
+        auto outcome = send(plain_get(join_api_url(base, "/api/me"), timeouts.me_ms, false));
+        if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) {
+            checks.push_back(failure_check("meUnauthorizedExpectation", *f));
+        } else {
+            auto status = std::get<platform::HttpResponse>(outcome).status;
+            checks.push_back(response_check("meUnauthorizedExpectation", status >= 500 ? "server-error" : "ok", status));
+        }
+    }
+
+    Json report = Json::object();
+    report["apiBaseUrl"] = base;
+    report["checks"] = std::move(checks);
+    return Json{{"ok", true}, {"data", std::move(report)}};
+}
+
+CommandResult api_health_check(AppState& state) {
+    if (auto gate = require_dev_mode(state, "api_health_check"); !gate) return Error{gate.error()};
+    auto config = snapshot_launcher_config(state);
+    if (!config) return Error{config.error()};
+
+    auto client = state.http_client.lock();
+    if (client.broken()) return Error{kPoisonedLock};
+    std::string url = without_trailing_slashes(config->apiBaseUrl) + "/api/launcher/bootstrap";
+    platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
+    if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
+    if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) return Json("API unreachable: " + f->description);
+    return Json("API status: " + status_line_text(std::get<platform::HttpResponse>(outcome).status));
+}
+
+}  // namespace orvane

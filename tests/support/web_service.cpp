@@ -1,0 +1,292 @@
+#include "support/web_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::testing {
+
+bool RecordedRequest::has_header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return true;
+    return false;
+}
+
+std::string RecordedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    return std::string();
+}
+
+namespace {
+
+constexpr const char* kSessionCookie = "orvane_session=test-session";
+
+std::string url_host(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+}  // namespace
+
+struct TestWebService::Impl {
+    httplib::Server server;
+    std::thread thread;
+    std::string host;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable released_cv;
+    bool released = false;
+    std::vector<RecordedRequest> recorded;
+    std::map<std::string, ScriptedReply> scripted;
+    std::string two_factor_code;
+
+    void send(httplib::Response& res, const ScriptedReply& reply) {
+        if (reply.hang) {
+            std::unique_lock<std::mutex> lock(mutex);
+            // Bounded so a forgotten service never keeps a test run alive.
+            released_cv.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            return;
+        }
+        res.status = reply.status;
+        for (const auto& cookie : reply.set_cookies) res.headers.emplace("Set-Cookie", cookie);
+        res.set_content(reply.body, reply.content_type.c_str());
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest record{req.method, req.path, req.body, {}};
+        for (const auto& [key, value] : req.headers) {
+            if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
+            record.headers.emplace_back(key, value);
+        }
+        std::optional<ScriptedReply> reply;
+        std::string code;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            recorded.push_back(record);
+            if (auto it = scripted.find(req.path); it != scripted.end()) reply = it->second;
+            code = two_factor_code;
+        }
+        if (reply) return send(res, *reply);
+        send(res, default_reply(record, code));
+    }
+
+    static ScriptedReply default_reply(const RecordedRequest& req, const std::string& two_factor_code) {
+        ScriptedReply reply;
+        if (req.path == "/") {
+            reply.body = "Orvane test service";
+            reply.content_type = "text/plain";
+        } else if (req.path == "/api/auth/login") {
+            auto body = nlohmann::json::parse(req.body, nullptr, false);
+            if (!two_factor_code.empty() &&
+                !(body.is_object() && body.contains("twoFactorCode") && body["twoFactorCode"] == two_factor_code)) {
+                reply.status = 401;
+                reply.body = R"({"ok":false,"error":"Two-factor code required","twoFactorRequired":true})";
+            } else {
+                reply.body = R"({"ok":true,"data":{"user":{"username":"tester","email":"tester@example.org"}}})";
+                reply.set_cookies = {std::string(kSessionCookie) + "; Path=/; HttpOnly"};
+            }
+        } else if (req.path == "/api/me") {
+            if (req.cookies().find(kSessionCookie) != std::string::npos) {
+                reply.body = R"({"ok":true,"data":{"user":{"username":"tester","email":"tester@example.org"}}})";
+            } else {
+                reply.status = 401;
+                reply.body = R"({"ok":false,"error":"Not signed in"})";
+            }
+        } else {
+            reply.body = nlohmann::json{{"ok", true}, {"data", {{"endpoint", req.path}}}}.dump();
+        }
+        return reply;
+    }
+};
+
+TestWebService::TestWebService(const std::string& host) : impl_(std::make_unique<Impl>()) {
+    impl_->host = host;
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+    impl_->server.Get(".*", handler);
+    impl_->server.Post(".*", handler);
+    impl_->server.Delete(".*", handler);
+    impl_->server.Put(".*", handler);
+    impl_->server.set_tcp_nodelay(true);
+    impl_->port = impl_->server.bind_to_any_port(host);
+    if (impl_->port <= 0) throw std::runtime_error("cannot bind the test web service to " + host);
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestWebService::~TestWebService() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->released = true;
+    }
+    impl_->released_cv.notify_all();
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::string TestWebService::base_url() const {
+    return "http://" + url_host(impl_->host) + ":" + std::to_string(impl_->port);
+}
+
+void TestWebService::answer(const std::string& path, ScriptedReply reply) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->scripted[path] = std::move(reply);
+}
+
+void TestWebService::require_two_factor(const std::string& code) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->two_factor_code = code;
+}
+
+std::vector<RecordedRequest> TestWebService::requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->recorded;
+}
+
+RecordedRequest TestWebService::last_request() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->recorded.empty()) throw std::runtime_error("the test web service received no request");
+    return impl_->recorded.back();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+int listen_socket(const std::string& host, int& port) {
+    bool v6 = host.find(':') != std::string::npos;
+    int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    if (v6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+        a->sin6_family = AF_INET6;
+        inet_pton(AF_INET6, host.c_str(), &a->sin6_addr);
+        len = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+        a->sin_family = AF_INET;
+        inet_pton(AF_INET, host.c_str(), &a->sin_addr);
+        len = sizeof *a;
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        close(fd);
+        throw std::runtime_error("bind failed on " + host);
+    }
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = v6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+              : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    return fd;
+}
+
+// Reads one request: the head, then as many body bytes as Content-Length says.
+std::string read_request(int fd) {
+    std::string data;
+    char buf[4096];
+    std::size_t head_end = std::string::npos;
+    std::size_t want = 0;
+    while (true) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) break;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+        if (head_end == std::string::npos) {
+            head_end = data.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                std::string head = data.substr(0, head_end);
+                for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                auto cl = head.find("content-length:");
+                want = head_end + 4 + (cl == std::string::npos ? 0 : std::stoul(head.substr(cl + 15)));
+            }
+        }
+        if (head_end != std::string::npos && data.size() >= want) break;
+    }
+    return data;
+}
+
+}  // namespace
+
+struct RawHttpServer::Impl {
+    std::string host;
+    std::string response;
+    int fd = -1;
+    int port = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::vector<std::string> raw;
+
+    void run() {
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int client = accept(fd, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request = read_request(client);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                raw.push_back(request);
+            }
+            std::size_t sent = 0;
+            while (sent < response.size()) {
+                ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            shutdown(client, SHUT_RDWR);
+            close(client);
+        }
+    }
+};
+
+RawHttpServer::RawHttpServer(std::string response_bytes, const std::string& host) : impl_(std::make_unique<Impl>()) {
+    impl_->host = host;
+    impl_->response = std::move(response_bytes);
+    impl_->fd = listen_socket(host, impl_->port);
+    if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
+    impl_->thread = std::thread([this] { impl_->run(); });
+}
+
+RawHttpServer::~RawHttpServer() {
+    impl_->stop = true;
+    if (impl_->thread.joinable()) impl_->thread.join();
+    close(impl_->fd);
+}
+
+std::string RawHttpServer::base_url() const {
+    return "http://" + url_host(impl_->host) + ":" + std::to_string(impl_->port);
+}
+
+std::vector<std::string> RawHttpServer::raw_requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->raw;
+}
+
+std::string refused_base_url() {
+    // Bound for the whole test run but never listening: connections are refused, and no other
+    // service of a parallel test can take the port meanwhile.
+    static const int port = [] {
+        int p = 0;
+        listen_socket("127.0.0.1", p);
+        return p;
+    }();
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+}  // namespace orvane::testing

@@ -1,0 +1,74 @@
+#pragma once
+// Loopback web services for the tests (127.0.0.1 or ::1 only): a scripted stand-in for the
+// project's web service that records what it receives, and a raw responder for replies that a
+// well-behaved server library would never send.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::testing {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool has_header(const std::string& name) const;
+    std::string header(const std::string& name) const;  // empty when absent
+    std::string cookies() const { return header("Cookie"); }
+};
+
+struct ScriptedReply {
+    int status = 200;
+    std::string body = R"({"ok":true,"data":{}})";
+    std::string content_type = "application/json";
+    std::vector<std::string> set_cookies;  // Set-Cookie values
+    bool hang = false;                     // never answer (until the service stops)
+};
+
+// Serves "/" and the thirteen endpoints. By default: the sign-in sets the session cookie
+// orvane_session=test-session; "/api/me" answers the user with that cookie and 401 without it;
+// every other endpoint answers {"ok":true,"data":{"endpoint": PATH}}.
+class TestWebService {
+public:
+    explicit TestWebService(const std::string& host = "127.0.0.1");
+    ~TestWebService();
+    TestWebService(const TestWebService&) = delete;
+    TestWebService& operator=(const TestWebService&) = delete;
+
+    std::string base_url() const;
+    // Every request to this path (any method) gets this reply from now on.
+    void answer(const std::string& path, ScriptedReply reply);
+    // The sign-in asks for this second factor until a request carries it.
+    void require_two_factor(const std::string& code);
+    std::vector<RecordedRequest> requests() const;
+    RecordedRequest last_request() const;  // throws when none arrived
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Answers every connection with the same bytes, then closes it; keeps each raw request.
+class RawHttpServer {
+public:
+    explicit RawHttpServer(std::string response_bytes, const std::string& host = "127.0.0.1");
+    ~RawHttpServer();
+    RawHttpServer(const RawHttpServer&) = delete;
+    RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+    std::string base_url() const;
+    std::vector<std::string> raw_requests() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A loopback address where nothing listens: connections are refused.
+std::string refused_base_url();
+
+}  // namespace orvane::testing

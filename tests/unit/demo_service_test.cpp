@@ -1,0 +1,107 @@
+// The demo web service, driven by the launcher's own request commands.
+#include <gtest/gtest.h>
+
+#ifdef ORVANE_DEMO_SERVICE_PATH
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/api_state.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using testing::dispatch;
+
+// Runs the demo service on a free loopback port for the life of the object.
+class DemoServiceProcess {
+public:
+    explicit DemoServiceProcess(const std::string& account_file) {
+        port_file_ = dir_.path() / "port";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(ORVANE_DEMO_SERVICE_PATH, ORVANE_DEMO_SERVICE_PATH, "--host", "127.0.0.1", "--port", "0", "--account",
+                  account_file.c_str(), "--port-file", port_file_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 400 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~DemoServiceProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const {
+        std::error_code ec;
+        return std::filesystem::file_size(port_file_, ec) > 0 && !ec;
+    }
+    std::string base_url() const { return "http://127.0.0.1:" + testing::read_text(port_file_); }
+
+private:
+    testing::TempDir dir_;
+    testing::Path port_file_;
+    pid_t pid_ = -1;
+};
+
+TEST(DemoService, EveryScreenHasItsData) {
+    testing::TempDir dir;
+    std::string account = testing::read_text(ORVANE_DEMO_ACCOUNT_PATH);
+    Json account_json = Json::parse(account);
+    account_json["twoFactorCode"] = "246810";
+    testing::write_text(dir.path() / "account.json", account_json.dump());
+    DemoServiceProcess service((dir.path() / "account.json").string());
+    ASSERT_TRUE(service.ready());
+    auto state = testing::make_api_state(service.base_url());
+
+    Json login{{"emailOrUsername", account_json["username"]}, {"password", account_json["password"]}, {"rememberMe", true}};
+    Json wrong = login;
+    wrong["password"] = "not it";
+    EXPECT_EQ((*dispatch(*state, "orvane_login", wrong))["error"]["kind"], "Unauthorized");
+    auto ask = dispatch(*state, "orvane_login", login);
+    EXPECT_EQ((*ask)["error"]["twoFactorRequired"], true);
+    login["twoFactorCode"] = "246810";
+    auto signed_in = dispatch(*state, "orvane_login", login);
+    ASSERT_EQ((*signed_in)["ok"], true) << signed_in->dump();
+    EXPECT_EQ((*signed_in)["data"]["user"]["username"], account_json["username"]);
+
+    EXPECT_EQ((*dispatch(*state, "orvane_get_me"))["data"]["user"]["email"], account_json["email"]);
+    auto bootstrap = *dispatch(*state, "orvane_get_bootstrap");
+    for (const char* key : {"user", "status", "rewards", "achievements", "news", "gameLibrary"})
+        EXPECT_TRUE(bootstrap["data"].contains(key)) << key;
+    EXPECT_FALSE(bootstrap["data"]["rewards"].empty());
+    EXPECT_EQ(bootstrap["data"]["status"]["forceUpdate"], false);
+
+    auto code = *dispatch(*state, "orvane_create_game_link_code");
+    ASSERT_EQ(code["ok"], true);
+    std::string link_code = code["data"]["code"];
+    EXPECT_EQ((*dispatch(*state, "orvane_get_game_link_status"))["data"]["activeCode"]["code"], link_code);
+    EXPECT_EQ((*dispatch(*state, "orvane_confirm_game_link_code", {{"code", "nope"}}))["ok"], false);
+    auto linked = *dispatch(*state, "orvane_confirm_game_link_code", {{"code", link_code}});
+    EXPECT_EQ(linked["data"]["linked"], true);
+    EXPECT_EQ((*dispatch(*state, "orvane_unlink_game_account"))["data"]["linked"], false);
+
+    auto token = *dispatch(*state, "orvane_create_launch_token", {{"gameId", "aion35"}});
+    EXPECT_TRUE(token["data"]["launchToken"].is_string());
+    EXPECT_TRUE(token["data"]["expiresIn"].is_number());
+    for (const char* command : {"orvane_get_achievements", "orvane_get_rewards", "orvane_get_customization", "orvane_get_stats"})
+        EXPECT_EQ((*dispatch(*state, command))["ok"], true) << command;
+
+    EXPECT_EQ((*dispatch(*state, "orvane_logout"))["ok"], true);
+    EXPECT_EQ((*dispatch(*state, "orvane_get_me"))["error"]["kind"], "Unauthorized");
+
+    auto dev = testing::make_api_state(service.base_url(), "dev");
+    auto smoke = *dispatch(*dev, "orvane_api_smoke_test");
+    for (const auto& check : smoke["data"]["checks"]) EXPECT_EQ(check["status"], "ok") << check.dump();
+}
+
+}  // namespace
+}  // namespace orvane
+
+#endif

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Starts the demo web service on 127.0.0.1 and prepares a demo launcher root whose settings point
+# at it (environment "development"), so the launcher can be tried without the real service.
+#
+# usage: tools/demo-service/start-demo.sh [--root DIR] [--port N] [--two-factor CODE] [--foreground]
+#
+#   --root DIR         demo launcher root (default: build/demo-root in the repository)
+#   --port N           port on 127.0.0.1 (default: any free port; 8787 with --foreground)
+#   --two-factor CODE  the demo account then also asks for this second-factor code
+#   --foreground       run the service in this shell instead of in the background
+#
+# In the background form the script prints the demo root on its last line and leaves the
+# service running; its pid is in ROOT/demo-service.pid and its output in ROOT/demo-service.log.
+# Start the launcher with the demo root as its current folder, e.g.
+#   root=$(tools/demo-service/start-demo.sh | tail -n1); (cd "$root" && /path/to/orvane-launcher)
+# and stop the service with: kill "$(cat "$root/demo-service.pid")"
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+root="$repo/build/demo-root"
+port=""
+two_factor=""
+foreground=0
+
+while (($#)); do
+  case "$1" in
+    --root) root="$2"; shift 2 ;;
+    --port) port="$2"; shift 2 ;;
+    --two-factor) two_factor="$2"; shift 2 ;;
+    --foreground) foreground=1; shift ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+done
+[[ -n "$port" ]] || { ((foreground)) && port=8787 || port=0; }
+if ((foreground)) && [[ "$port" == 0 ]]; then
+  echo "--foreground needs a fixed --port" >&2
+  exit 2
+fi
+
+service="${ORVANE_DEMO_SERVICE:-$repo/build/tools/demo-service/orvane-demo-service}"
+if [[ ! -x "$service" ]]; then
+  [[ -f "$repo/build/CMakeCache.txt" ]] || cmake -S "$repo" -B "$repo/build" -DORVANE_BUILD_WINDOW=OFF >&2
+  cmake --build "$repo/build" --target orvane-demo-service -j3 >&2
+fi
+
+mkdir -p "$root/src-desktop" "$root/config"
+root="$(cd "$root" && pwd)"
+
+# The account lives in the demo root so a second factor can be switched on per demo.
+account="$root/demo-account.json"
+sed -e "s/\"twoFactorCode\": \"[^\"]*\"/\"twoFactorCode\": \"${two_factor//[^0-9A-Za-z]/}\"/" \
+  "$here/demo-account.json" > "$account"
+
+json_text() { local s="${1//\\/\\\\}"; printf '%s' "${s//\"/\\\"}"; }
+
+write_settings() {
+  local base="http://127.0.0.1:$1" r
+  r="$(json_text "$root")"
+  local tmp="$root/config/.launcher.config.json.tmp"
+  printf '{\n  "projectRoot": "%s",\n  "activeGameId": "aion35",\n  "theme": "neon-dark",\n  "logsDir": "%s/logs",\n  "apiBaseUrl": "%s",\n  "productionApiBaseUrl": "https://orvane.example",\n  "environment": "development",\n  "mode": "player"\n}' \
+    "$r" "$r" "$base" > "$tmp"
+  mv "$tmp" "$root/config/launcher.config.json"
+}
+
+if ((foreground)); then
+  write_settings "$port"
+  echo "demo launcher root: $root" >&2
+  exec "$service" --host 127.0.0.1 --port "$port" --account "$account"
+fi
+
+# A demo service that an earlier run left for this root is replaced; a stale pid of another program is not touched.
+if [[ -f "$root/demo-service.pid" ]]; then
+  old_pid="$(cat "$root/demo-service.pid")"
+  if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' < "/proc/$old_pid/cmdline" 2>/dev/null | grep -q "orvane-demo-service.*$root/demo-account.json"; then
+    kill "$old_pid" 2>/dev/null || true
+  fi
+fi
+port_file="$root/demo-service.port"
+rm -f "$port_file"
+nohup "$service" --host 127.0.0.1 --port "$port" --account "$account" --port-file "$port_file" \
+  > "$root/demo-service.log" 2>&1 &
+pid=$!
+echo "$pid" > "$root/demo-service.pid"
+for _ in $(seq 1 100); do
+  [[ -s "$port_file" ]] && break
+  kill -0 "$pid" 2>/dev/null || { cat "$root/demo-service.log" >&2; exit 1; }
+  sleep 0.05
+done
+[[ -s "$port_file" ]] || { echo "the demo service did not start" >&2; exit 1; }
+actual="$(cat "$port_file")"
+write_settings "$actual"
+echo "demo web service: http://127.0.0.1:$actual (pid $pid); demo account: $account" >&2
+echo "$root"
