@@ -146,7 +146,8 @@ export function GameDetailScreen(props: GameDetailScreenProps) {
         <select
           class="orv-select"
           aria-label="Выбор launch mode"
-          value={props.launchModeId}
+          // An id that names no mode of this game shows the first option, and stays as it is until a choice.
+          value={selectedMode ? props.launchModeId : asText(shownModes[0]?.id)}
           onChange={(event) => props.onLaunchModeChange(event.currentTarget.value)}
         >
           {shownModes.map((mode, index) => (
