@@ -44,19 +44,23 @@ export function ProfileScreen(props: ProfileScreenProps) {
     content = <p class="orv-small">API привязки недоступно без активной Player-сессии.</p>;
   } else if (linked) {
     content = (
-      <div class="orv-dark-box orv-lines">
+      <div class="orv-dark-box">
+        <div class="orv-lines">
         <div>{`Игровой аккаунт: ${asText(account)}`}</div>
         {present(characterName) ? (
           <div>{`Персонаж: ${asText(characterName)}, уровень ${asText(firstPresent(member(character, 'level')) ?? '-')}`}</div>
         ) : null}
         <div>{`Сервер: ${asText(firstPresent(member(server, 'name'), member(server, 'code')) ?? 'ORVANE RU-1')}`}</div>
+        </div>
       </div>
     );
   } else if (hasCode) {
     content = (
-      <div class="orv-dark-box orv-lines">
+      <div class="orv-dark-box">
+        <div class="orv-lines">
         <div class="orv-link-code">{`Код привязки: ${code}`}</div>
         <div>{`Введите этот код в игре. Истекает: ${asText(expiry ?? '-')}`}</div>
+        </div>
       </div>
     );
   } else {
