@@ -75,8 +75,13 @@ describe('logs page', () => {
     expect(onClear).toHaveBeenCalledTimes(1);
     // The text stays until the next refresh.
     expect(view.root.querySelector('pre')?.textContent).toBe('launcher line');
+    // Without the clipboard interface the selection is copied instead.
     Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true });
-    expect(() => view.click('Копировать')).not.toThrow();
+    const execCommand = vi.fn().mockReturnValue(true);
+    Object.defineProperty(document, 'execCommand', { value: execCommand, configurable: true });
+    view.click('Копировать');
+    expect(execCommand).toHaveBeenCalledWith('copy');
+    expect(document.querySelector('textarea')).toBeNull();
   });
 });
 

@@ -9,6 +9,25 @@ export interface LogsScreenProps {
   onClearLauncherLog: () => void;
 }
 
+// The embedded view offers the asynchronous clipboard only to secure pages; elsewhere the
+// selection is copied the old way.
+function copyBySelection(text: string): void {
+  const area = document.createElement('textarea');
+  area.value = text;
+  area.setAttribute('readonly', '');
+  area.style.position = 'fixed';
+  area.style.opacity = '0';
+  document.body.appendChild(area);
+  area.select();
+  try {
+    document.execCommand('copy');
+  } catch {
+    // Nothing more can be done without a clipboard.
+  } finally {
+    area.remove();
+  }
+}
+
 export function LogViewer(props: { tabs: LogTab[]; onRefresh: () => void; onClearLauncherLog: () => void }) {
   const { tabs } = props;
   const firstId = tabs[0]?.id ?? '';
@@ -25,8 +44,9 @@ export function LogViewer(props: { tabs: LogTab[]; onRefresh: () => void; onClea
   const text = shown ? shown.content.join('\n').trim() : '';
 
   const copy = () => {
-    // The embedded view may offer no clipboard; copying then does nothing.
-    navigator.clipboard?.writeText(text)?.catch(() => undefined);
+    const clipboard = navigator.clipboard;
+    if (clipboard?.writeText) clipboard.writeText(text).catch(() => copyBySelection(text));
+    else copyBySelection(text);
   };
 
   return (
