@@ -57,6 +57,25 @@ function fakeBridge() {
     warning: null,
   };
   const ok = (data: unknown) => ({ ok: true, data, meta: { status: 200 } });
+  // "?scenario=dev" starts in mode dev with the settings at once; "?scenario=player" releases them
+  // at once and answers with a full bootstrap.
+  const scenario = new URLSearchParams(location.search).get('scenario') ?? '';
+  if (scenario !== '') releaseSettings();
+  if (scenario === 'dev') settings.mode = 'dev';
+  const modes = [
+    { id: 'officialRootLauncher', title: 'Официальный клиент', primary: true, exe: 'Orvane_Aion\\Client\\bin32\\aion.bin', cwd: 'Orvane_Aion\\Client' },
+    { id: 'legacyQuorixLauncher', title: 'Старый QuorixLauncher', blocked: true, blockReason: 'Legacy chain не доходит до LS', exe: 'Orvane_Aion\\Client\\QuorixLauncher.exe', cwd: 'Orvane_Aion\\Client' },
+  ];
+  const richBootstrap = {
+    user: { username: 'pilot', email: 'pilot@orvane.example', role: 'admin', accountLevel: 12, accountXp: 3400, achievementPoints: 85 },
+    status: { serverStatus: 'ONLINE', maintenanceMode: false, launcherVersion: '0.1.0', minVersion: '0.1.0', forceUpdate: false, featureFlags: {} },
+    linkedGameAccount: { loginName: 'pilot_aion' },
+    primaryCharacter: { name: 'Aerin' },
+    rewards: [{ title: 'Крылья сезона', description: 'За вход в первую неделю' }, { reward: { name: 'Рамка профиля' }, sourceType: 'event' }, 'plain'],
+    achievements: [{ title: 'Первый полёт', description: 'Достичь 10 уровня' }, { achievement: { name: 'Ветеран' }, category: 'pvp' }],
+    news: [{ title: 'Открытие сервера RU-1', excerpt: 'Старт в пятницу' }, 'Технические работы в среду', { category: 'patch' }],
+    gameLibrary: [],
+  };
   const answers: Record<string, unknown> = {
     list_games: [
       {
@@ -76,7 +95,53 @@ function fakeBridge() {
     orvane_get_me: ok({ user: { username: 'pilot', role: 'admin' } }),
     orvane_get_bootstrap: ok({ user: { username: 'pilot' }, status: { serverStatus: 'ONLINE' }, rewards: [], achievements: [], news: [], gameLibrary: [] }),
     orvane_get_game_link_status: ok({ linked: false }),
+    inspect_launch_mode: { exe_exists: true, cwd_exists: false },
+    read_game_logs: [
+      '==== R\\logs\\launcher.log ====\n2026-12-15 20:00:00 [INFO] [launcher] Вход в Orvane выполнен\n2026-12-15 20:01:00 [INFO] [launcher] Dev Aion launch started via officialRootLauncher.\n',
+      '==== R\\..\\Orvane_Aion\\Server\\LS\\log\\console.log ====\nLoginServer started on 2106\n',
+    ],
+    get_launcher_resolved_paths: {
+      launcher_root: '/srv/orvane', config_dir: '/srv/orvane/config', launcher_config_path: '/srv/orvane/config/launcher.config.json',
+      session_hint_path: '/srv/orvane/config/session.hint.json', games_config_dir: '/srv/orvane/config/games', logs_dir: '/srv/orvane/logs',
+      contract_samples_dir: '/srv/orvane/contract-samples', support_bundles_dir: '/srv/orvane/support-bundles',
+      api_contract_audit_path: '/srv/orvane/API_CONTRACT_AUDIT.md', shell_setup_path: '/srv/orvane/SHELL_SETUP.md',
+      desktop_alpha_checklist_path: '/srv/orvane/DESKTOP_ALPHA_CHECKLIST.md',
+    },
   };
+  if (scenario !== '') {
+    answers.list_games = [
+      { id: 'aion35', title: 'Aion', subtitle: 'Classic 3.5', status: 'local-dev', clientLaunchModes: modes },
+      { id: 'coming-soon-1', title: 'Orvane Next', subtitle: 'Скоро', status: 'coming-soon', blockReason: 'Модуль ещё не подключён', clientLaunchModes: [] },
+    ];
+    answers.check_game_status = {
+      game_id: 'aion35',
+      mode: 'dev',
+      checks: [
+        { key: 'clientRoot', ok: true, message: 'Client root: /srv/Orvane_Aion/Client' },
+        { key: 'serverRoot', ok: false, message: 'Server root: /srv/Orvane_Aion/Server' },
+        { key: 'launchMode', ok: true, message: 'Primary launcher: /srv/Orvane_Aion/Client/bin32/aion.bin' },
+        { key: 'serverHost', ok: true, message: 'Aion host: 192.0.2.10:2106' },
+        { key: 'loginPortReachable', ok: false, message: 'TCP check: 192.0.2.10:2106' },
+      ],
+    };
+  }
+  if (scenario === 'dev') {
+    answers.run_game_diagnostics = 'Aion diagnostics\nclientRoot: ok\nserverRoot: missing';
+    answers.api_health_check = 'API health: 200 OK';
+    answers.orvane_api_smoke_test = ok({
+      apiBaseUrl: 'https://api.orvane.example',
+      checks: [
+        { name: 'base', status: 'ok', httpStatus: 200, message: '' },
+        { name: 'bootstrap', status: 'error', httpStatus: 0, message: 'Timeout' },
+      ],
+    });
+    answers.orvane_capture_all_contracts = ok([{ ok: true }, { ok: true }]);
+    answers.export_support_bundle = '/srv/orvane/support-bundles/2026-12-15_20-00-00';
+  }
+  if (scenario === 'player') {
+    answers.orvane_get_bootstrap = ok(richBootstrap);
+    answers.orvane_get_game_link_status = ok({ linked: true, gameAccount: { loginName: 'pilot_aion' }, primaryCharacter: { name: 'Aerin', level: 55 } });
+  }
   const calls: string[] = [];
   w.__calls = calls;
   w.webkit = {
@@ -214,4 +279,93 @@ describe.skipIf(!existsSync(CHROMIUM))('the built page in Chromium', () => {
     expect(problems).toEqual([]);
     await page.close();
   }, 60_000);
+
+  const PAGES: Array<[string, string]> = [
+    ['Обзор', 'home'],
+    ['Библиотека', 'games'],
+    ['Награды', 'rewards'],
+    ['Достижения', 'achievements'],
+    ['Профиль', 'profile'],
+    ['Сервер', 'server'],
+    ['Настройки', 'settings'],
+    ['Логи', 'logs'],
+    ['Диагностика', 'diagnostics'],
+  ];
+
+  it.each(['player', 'dev'])('shows every page of the %s shell at both sizes', async (scenario) => {
+    const page: Page = await context.newPage();
+    const problems: string[] = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+    await page.setViewportSize({ width: 1480, height: 920 });
+    await page.goto(`${origin}/?scenario=${scenario}`);
+    if (scenario === 'player') {
+      await page.fill('#orv-login-name', 'pilot@orvane.example');
+      await page.fill('#orv-login-password', 'not-a-real-password');
+      await page.getByRole('button', { name: 'Войти', exact: true }).click();
+    }
+    await page.locator('.orv-topbar').waitFor();
+
+    // The narrow window has no navigation: each page is opened wide, then the window is narrowed.
+    const shots = async (name: string) => {
+      for (const [width, height] of [[1480, 920], [700, 700]] as const) {
+        await page.setViewportSize({ width, height });
+        await page.evaluate(() => document.querySelector('.orv-app-main')?.scrollTo(0, 0));
+        await page.screenshot({ path: join(SCREENSHOT_DIR, `${scenario}-${name}-${width}x${height}.png`) });
+        const scrolls = await page.evaluate(() => {
+          const main = document.querySelector('.orv-app-main');
+          if (!main || main.scrollHeight <= main.clientHeight) return false;
+          main.scrollTo(0, main.scrollHeight);
+          return true;
+        });
+        if (scrolls) await page.screenshot({ path: join(SCREENSHOT_DIR, `${scenario}-${name}-${width}x${height}-end.png`) });
+      }
+      await page.setViewportSize({ width: 1480, height: 920 });
+    };
+
+    for (const [label, name] of PAGES) {
+      await page.locator('.orv-nav').getByRole('button', { name: label, exact: true }).click();
+      await page.locator('.orv-page h1').first().waitFor();
+      if (name === 'logs') {
+        await page.locator('.orv-page').getByRole('button', { name: 'Обновить', exact: true }).click();
+        if (scenario === 'dev') await page.locator('.orv-log-tab').nth(1).waitFor();
+        const copy = page.locator('.orv-page').getByRole('button', { name: 'Копировать', exact: true });
+        expect(await copy.isDisabled()).toBe(false);
+        // Let the buttons' transitions end before the picture is taken.
+        await page.waitForTimeout(300);
+      }
+      if (name === 'diagnostics' && scenario === 'dev') {
+        await page.getByText('Пути лаунчера').waitFor();
+        for (const label of ['Проверить API health', 'Запустить API smoke test', 'Снять API-контракты', 'Экспорт support bundle', 'Запустить Dev-диагностику']) {
+          await page.locator('.orv-page').getByRole('button', { name: label, exact: true }).click();
+        }
+        await page.getByText('Support bundle экспортирован:', { exact: false }).waitFor();
+        await page.getByText('serverRoot: missing', { exact: false }).waitFor();
+      }
+      await shots(name);
+    }
+
+    await page.locator('.orv-nav').getByRole('button', { name: 'Библиотека', exact: true }).click();
+    await page.locator('.orv-game-card').first().getByRole('button', { name: 'Детали', exact: true }).click();
+    if (scenario === 'dev') await page.getByText('файл: есть · cwd: нет').first().waitFor();
+    await shots('game-detail');
+
+    // A start that the back end refuses ends with its message instead of a spinner that never stops.
+    await page.locator('.orv-topbar').getByRole('button', { name: scenario === 'dev' ? 'Запустить Aion локально' : 'Играть', exact: true }).click();
+    await page.locator('.orv-error-box').waitFor();
+    expect(await page.locator('.orv-topbar .orv-spinner').count()).toBe(0);
+    await shots('launch-refused');
+
+    const broken = await page.evaluate(() =>
+      Array.from(document.images).filter((image) => image.complete && image.naturalWidth === 0).map((image) => image.src),
+    );
+    expect(broken).toEqual([]);
+    const violations = await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations);
+    expect(violations).toEqual([]);
+    expect(problems).toEqual([]);
+    await page.close();
+  }, 120_000);
 });

@@ -1,24 +1,24 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { buildBootstrapModel } from '../bridge/models';
 import type { BootstrapModel } from '../bridge/types';
-import {
-  AchievementsScreen,
-  DiagnosticsScreen,
-  GameDetailScreen,
-  GamesScreen,
-  HomeScreen,
-  LogsScreen,
-  ProfileScreen,
-  RewardsScreen,
-  ServerScreen,
-  SettingsScreen,
-} from '../screens/placeholders';
+import { AchievementsScreen } from '../screens/AchievementsScreen';
+import { DiagnosticsScreen } from '../screens/DiagnosticsScreen';
+import { GameDetailScreen } from '../screens/GameDetailScreen';
+import { GamesScreen } from '../screens/GamesScreen';
+import { HomeScreen } from '../screens/HomeScreen';
+import { LogsScreen } from '../screens/LogsScreen';
+import { ProfileScreen } from '../screens/ProfileScreen';
+import { RewardsScreen } from '../screens/RewardsScreen';
+import { ServerScreen } from '../screens/ServerScreen';
+import { SettingsScreen } from '../screens/SettingsScreen';
 import { LoginScreen } from '../screens/LoginScreen';
 import { AlertBox, Button, PageHeader, Spinner } from '../widgets';
 import { accessFlags, visibleItems, type AccessFlags } from './access';
-import { createFlows, fire } from './flows';
+import { createFlows, fire, type Flows } from './flows';
+import { parseLogTabs, type LogTab } from './logTabs';
 import { CompactHeader, ErrorBox, LaunchSteps, Sidebar, TopBar } from './Frame';
 import { initialLauncherState, launchProgressLabel, selectedGameOf, type LauncherState, type StateStore } from './state';
+import { LAUNCHER_VERSION } from './texts';
 
 export function LauncherApp() {
   const [state, setState] = useState<LauncherState>(initialLauncherState);
@@ -51,6 +51,7 @@ export function LauncherApp() {
   const access = accessFlags(state.settings, state.user);
   const items = visibleItems(access);
   const itemsKey = items.join('|');
+  const tabs = useMemo(() => parseLogTabs(state.logLines), [state.logLines]);
 
   useEffect(() => flows.autoCheckStatus(), [isDev, selectedGame?.id]);
   useEffect(() => {
@@ -147,7 +148,10 @@ export function LauncherApp() {
           <div class="orv-page">
             <PageSwitch
               state={state}
-              derived={{ model, isPlatformConnected, devWithoutPlatform, ...access }}
+              store={store}
+              flows={flows}
+              launch={launch}
+              derived={{ model, isPlatformConnected, devWithoutPlatform, signedIn, tabs, ...access }}
             />
           </div>
         </main>
@@ -160,32 +164,136 @@ interface Derived extends AccessFlags {
   model: BootstrapModel;
   isPlatformConnected: boolean;
   devWithoutPlatform: boolean;
+  signedIn: boolean;
+  tabs: LogTab[];
 }
 
-function PageSwitch(props: { state: LauncherState; derived: Derived }) {
-  const { state, derived } = props;
+function PageSwitch(props: {
+  state: LauncherState;
+  store: StateStore;
+  flows: Flows;
+  launch: (modeId: string) => void;
+  derived: Derived;
+}) {
+  const { state, store, flows, launch, derived } = props;
   const game = selectedGameOf(state);
+  const isDev = state.mode === 'dev';
+  const onPlay = () => launch(state.launchModeId);
+  const openDetail = (gameId: string) => store.patch({ selectedGameId: gameId, page: 'Game Detail' });
   switch (state.page) {
     case 'Home':
-      return game ? <HomeScreen /> : null;
+      return game ? (
+        <HomeScreen
+          gameTitle={game.title}
+          model={derived.model}
+          onPlay={onPlay}
+          isDev={isDev}
+          isPlatformConnected={derived.isPlatformConnected}
+          lastLaunchNote={state.lastLaunchNote}
+          status={state.gameStatus}
+          onRefreshLocalStatus={() => fire(flows.refreshStatus())}
+          onLocalAction={(actionId) => fire(flows.runAction(actionId))}
+          onDevPlay={() => fire(flows.devLaunch(state.launchModeId))}
+        />
+      ) : null;
     case 'Games':
-      return <GamesScreen />;
+      return (
+        <GamesScreen
+          games={state.games}
+          isDev={isDev}
+          onPlay={(gameId) => fire(flows.playGame(gameId))}
+          onDetails={openDetail}
+          onManage={openDetail}
+          onLogs={() => store.patch({ page: 'Logs' })}
+        />
+      );
     case 'Game Detail':
-      return game ? <GameDetailScreen title={String(game.title ?? '')} subtitle={game.subtitle} /> : null;
+      return game ? (
+        <GameDetailScreen
+          game={game}
+          status={state.gameStatus}
+          launchModeId={state.launchModeId}
+          onLaunchModeChange={(launchModeId) => store.patch({ launchModeId })}
+          onPlay={onPlay}
+          isDev={isDev}
+          lastLaunchNote={state.lastLaunchNote}
+          onAction={(actionId) => {
+            if (actionId === 'fixConfig') flows.fixClientConfig(game.id);
+            else if (actionId === 'openLogs') flows.openProjectPath('launcherLogs');
+            else fire(flows.runAction(actionId));
+          }}
+          onOpenDiscoveryReport={() => flows.openProjectPath('aionDiscoveryReport')}
+          onOpenClientRequirements={() => flows.openProjectPath('aionClientRequirements')}
+          onOpenReplacementPlan={() => flows.openProjectPath('aionReplacementPlan')}
+        />
+      ) : null;
     case 'Rewards':
-      return <RewardsScreen />;
+      return <RewardsScreen model={derived.model} devWithoutPlatform={derived.devWithoutPlatform} />;
     case 'Achievements':
-      return <AchievementsScreen />;
+      return <AchievementsScreen model={derived.model} devWithoutPlatform={derived.devWithoutPlatform} />;
     case 'Profile':
-      return <ProfileScreen />;
+      return (
+        <ProfileScreen
+          model={derived.model}
+          gameLinkStatus={state.gameLinkStatus}
+          devWithoutPlatform={derived.devWithoutPlatform}
+          onCreateCode={() => fire(flows.changeGameLink('create'))}
+          onConfirmCode={(code) => fire(flows.changeGameLink('confirm', code))}
+          onUnlink={() => fire(flows.changeGameLink('unlink'))}
+        />
+      );
     case 'Server':
-      return <ServerScreen />;
+      return (
+        <ServerScreen
+          model={derived.model}
+          status={state.gameStatus}
+          canControlServer={derived.canControlServer}
+          onAction={(actionId) => fire(flows.runAction(actionId))}
+        />
+      );
     case 'Logs':
-      return derived.canSeeLogs ? <LogsScreen /> : null;
+      return derived.canSeeLogs ? (
+        <LogsScreen
+          mode={state.mode}
+          tabs={derived.tabs}
+          onRefresh={() => fire(flows.readLogs())}
+          onClearLauncherLog={flows.clearLauncherLog}
+        />
+      ) : null;
     case 'Diagnostics':
-      return derived.canSeeDiagnostics ? <DiagnosticsScreen /> : null;
+      return derived.canSeeDiagnostics ? (
+        <DiagnosticsScreen
+          mode={state.mode}
+          diagnosticsText={state.diagnosticsText}
+          smokeResult={state.smokeResult}
+          captureResult={state.captureResult}
+          supportBundlePath={state.supportBundlePath}
+          launcherPaths={state.launcherPaths}
+          apiHealth={state.apiHealthText}
+          onRunApiHealth={() => fire(flows.runApiHealth())}
+          onRunApiSmokeTest={() => fire(flows.runApiSmokeTest())}
+          onCaptureContracts={() => fire(flows.captureContracts())}
+          onExportSupportBundle={() => fire(flows.exportBundle())}
+          onRunDiagnostics={() => fire(flows.runDiagnostics())}
+          onRefreshLauncherPaths={() => fire(flows.refreshLauncherPaths())}
+          onOpenWebsite={flows.openWebsite}
+        />
+      ) : null;
     case 'Settings':
-      return state.settings ? <SettingsScreen /> : null;
+      return state.settings ? (
+        <SettingsScreen
+          settings={state.settings}
+          launcherVersion={LAUNCHER_VERSION}
+          canEditAdvanced={derived.canEditAdvanced}
+          canLogout={derived.signedIn}
+          onChange={flows.editSetting}
+          onSave={() => fire(flows.saveSettings())}
+          onReset={() => fire(flows.resetSettings())}
+          onLogout={() => fire(flows.signOut())}
+          onRunPreflightInstructions={() => flows.openProjectPath('shellSetup')}
+          onOpenShellSetup={() => flows.openProjectPath('shellSetup')}
+        />
+      ) : null;
     default:
       return <PageHeader title="Неизвестная страница" />;
   }

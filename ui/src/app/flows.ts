@@ -23,6 +23,7 @@ import type {
   LauncherResolvedPaths,
   SmokeTestReport,
 } from '../bridge/types';
+import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
 
 /** Starts a flow from a click or an effect; a rejected command ends the flow silently. */
@@ -44,6 +45,12 @@ export function defaultLaunchModeId(game: GameEntry): string {
   const modes = launchModesOf(game).filter(isObject);
   const primary = modes.find((mode) => mode.primary === true && !mode.blocked);
   return primary?.id ?? modes[0]?.id ?? 'officialRootLauncher';
+}
+
+/** The launch mode a game card starts: its first primary mode, blocked or not. */
+export function cardLaunchModeId(game: GameEntry): string {
+  const primary = launchModesOf(game).filter(isObject).find((mode) => mode.primary === true);
+  return primary?.id ?? 'officialRootLauncher';
 }
 
 export type Flows = ReturnType<typeof createFlows>;
@@ -287,12 +294,15 @@ export function createFlows(store: StateStore) {
     fire(invokeCommand('fix_game_client_config', { gameId }));
   }
 
-  // Placeholders: the player and dev launch pipelines are built by the launch work.
-  async function playerLaunch(_modeId: string, _gameId?: string): Promise<void> {
-    return;
-  }
-  async function devLaunch(_modeId: string, _gameId?: string): Promise<void> {
-    return;
+  const { playerLaunch, devLaunch } = createPipelines(store, writeLog);
+
+  /** A game card's "Играть": selects the card's game and starts it with its primary launch mode. */
+  async function playGame(gameId: string): Promise<void> {
+    const game = state().games.find((entry) => entry.id === gameId);
+    set({ selectedGameId: gameId });
+    if (!game) return;
+    const modeId = cardLaunchModeId(game);
+    await (isDevMode(state()) ? devLaunch(modeId, gameId) : playerLaunch(modeId, gameId));
   }
 
   return {
@@ -322,5 +332,6 @@ export function createFlows(store: StateStore) {
     fixClientConfig,
     playerLaunch,
     devLaunch,
+    playGame,
   };
 }

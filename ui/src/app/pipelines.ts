@@ -1,0 +1,165 @@
+import { invokeCommand, pickLaunchToken, platformApi } from '../bridge/api';
+import { isObject } from '../bridge/json';
+import { buildBootstrapModel } from '../bridge/models';
+import type { CheckItem, GameEntry, GameStatusResult } from '../bridge/types';
+import { isSignedIn, selectedGameOf, type LauncherState, type StateStore } from './state';
+
+/** The status checks that stop a local launch. */
+export const BLOCKING_CHECK_KEYS = ['clientRoot', 'launchMode', 'serverHost'] as const;
+
+// The local launch steps in order: 0 database, 1 login server, 2 GS Auth, 3 game server,
+// 4 client config.ini, 5 cc.ini, 6 launch mode. A missing client folder or launcher program is a
+// path problem of the launch mode; the host check is made against the login server's port.
+const STEP_OF_BLOCKING_CHECK: Record<string, number> = {
+  clientRoot: 6,
+  launchMode: 6,
+  serverHost: 1,
+};
+
+/** The local launch step whose fixes the error box offers for a failed check. */
+export function devStepForCheck(key: string): number {
+  return STEP_OF_BLOCKING_CHECK[key] ?? 6;
+}
+
+/** The first check that stops a local launch, or none. */
+export function firstBlockingCheck(status: GameStatusResult | null | undefined): CheckItem | null {
+  const checks = isObject(status) && Array.isArray(status.checks) ? status.checks : [];
+  for (const check of checks) {
+    if (!isObject(check)) continue;
+    if (!check.ok && (BLOCKING_CHECK_KEYS as readonly string[]).includes(check.key as string)) return check;
+  }
+  return null;
+}
+
+function rejectionText(reason: unknown): string {
+  if (typeof reason === 'string' && reason !== '') return reason;
+  if (reason instanceof Error && reason.message !== '') return reason.message;
+  return 'Command execution failed';
+}
+
+export function createPipelines(store: StateStore, writeLog: (text: string) => Promise<void>) {
+  const state = () => store.get();
+  const set = store.patch;
+
+  function gameFor(gameId: string | undefined): GameEntry | null {
+    const current: LauncherState = state();
+    if (gameId === undefined) return selectedGameOf(current);
+    return current.games.find((game) => game.id === gameId) ?? null;
+  }
+
+  // A rejected command would otherwise leave the spinner up with nothing said; end the run
+  // and say why instead.
+  async function step<T>(call: Promise<T>, fail: (text: string) => void): Promise<{ value: T } | null> {
+    try {
+      return { value: await call };
+    } catch (reason) {
+      fail(rejectionText(reason));
+      return null;
+    }
+  }
+
+  async function playerLaunch(modeId: string, gameId?: string): Promise<void> {
+    const game = gameFor(gameId);
+    if (!game) return;
+    const fail = (text: string) => set({ errorMessage: text, playerStep: -1, launchKind: 'none' });
+
+    set({ launchKind: 'player', playerStep: 0 });
+    if (!isSignedIn(state())) {
+      fail('Сначала войдите в аккаунт Orvane (Player Mode).');
+      return;
+    }
+
+    set({ playerStep: 1 });
+    const bootstrap = await platformApi.getLauncherBootstrap();
+    if (!bootstrap.ok || !bootstrap.data) {
+      const message = bootstrap.ok ? '' : bootstrap.error.message;
+      set({ errorMessage: message || 'API недоступен', authState: 'offline', playerStep: -1, launchKind: 'none' });
+      return;
+    }
+    set({ bootstrapData: bootstrap.data, errorMessage: '', playerStep: 2 });
+    const model = buildBootstrapModel(bootstrap.data);
+    if (model.forceUpdate) {
+      fail('Требуется принудительное обновление');
+      return;
+    }
+
+    set({ playerStep: 3 });
+    if (model.maintenanceMode) {
+      fail('Сервер на обслуживании');
+      return;
+    }
+
+    // The game-link step checks nothing yet.
+    set({ playerStep: 4 });
+    set({ playerStep: 5 });
+    const tokenResult = await platformApi.createLaunchToken(game.id);
+    if (!tokenResult.ok) {
+      fail(tokenResult.error.message);
+      return;
+    }
+    const info = pickLaunchToken(tokenResult.data);
+    const token = info.token === undefined || info.token === null ? info.launchToken : info.token;
+    if (!token) {
+      fail('Контракт launch token не совпадает');
+      return;
+    }
+
+    set({ playerStep: 6 });
+    const config = await step(invokeCommand<CheckItem[]>('check_game_client_config', { gameId: game.id }), fail);
+    if (!config) return;
+    const first = Array.isArray(config.value) ? config.value[0] : undefined;
+    if (!isObject(first) || first.ok !== true) {
+      fail('Конфигурация клиента не совпадает');
+      return;
+    }
+
+    set({ playerStep: 7 });
+    // The token is for the service's tracking; the client does not take it.
+    const launched = await step(invokeCommand('launch_game', { gameId: game.id, launchModeId: modeId }), fail);
+    if (!launched) return;
+
+    try {
+      await writeLog(`Launch token created for ${game.id}; launched via ${modeId}.`);
+      await writeLog('Launch token создан для трекинга Orvane. Aion 3.5 запускается через стандартный путь клиента.');
+    } finally {
+      // The game has started; a log line that could not be written does not make the launch fail.
+      set({ playerStep: -1, launchKind: 'none' });
+    }
+  }
+
+  async function devLaunch(modeId: string, gameId?: string): Promise<void> {
+    const game = gameFor(gameId);
+    if (!game) return;
+    const fail = (text: string) => set({ errorMessage: text, devStep: -1, launchKind: 'none' });
+
+    set({ errorMessage: '', launchKind: 'dev', devStep: 0, failedCheckIndex: null });
+    const status = await step(invokeCommand<GameStatusResult>('check_game_status', { gameId: game.id }), fail);
+    if (!status) return;
+    set({ gameStatus: status.value });
+
+    const blocking = firstBlockingCheck(status.value);
+    if (blocking) {
+      const message = blocking.message === undefined || blocking.message === null ? 'Aion checks failed' : blocking.message;
+      set({
+        failedCheckIndex: devStepForCheck(blocking.key),
+        errorMessage: String(message),
+        devStep: -1,
+        launchKind: 'none',
+      });
+      return;
+    }
+
+    set({ devStep: 7 });
+    const launched = await step(invokeCommand('launch_game', { gameId: game.id, launchModeId: modeId }), fail);
+    if (!launched) return;
+
+    set({ lastLaunchNote: `Aion запущен через ${modeId}` });
+    try {
+      await writeLog(`Dev Aion launch started via ${modeId}.`);
+    } finally {
+      set({ devStep: -1, launchKind: 'none' });
+    }
+  }
+
+  return { playerLaunch, devLaunch };
+}
