@@ -42,8 +42,7 @@ bool is_page_origin_uri(std::string_view uri) {
     std::string_view rest = uri.substr(colon + sep.size());
     auto end = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, end);
-    if (!ascii_iequals(authority, kPageHost)) return false;  // also refuses user@, :port, empty
-    return end == std::string_view::npos || rest[end] == '/';
+    return ascii_iequals(authority, kPageHost);  // also refuses user@, :port, empty
 }
 
 bool new_window_link_allowed(std::string_view uri) {

@@ -22,7 +22,7 @@ inline constexpr std::string_view kAssetOrigin = "https://asset.localhost";
 std::string content_security_policy();
 
 // True when `uri` lies on the page's own origin: scheme and host as above (ASCII case-insensitive),
-// no user, no port, and a path that is empty or starts with '/'.
+// no user and no port.
 bool is_page_origin_uri(std::string_view uri);
 
 // The rule for links that the page opens in a new window:
