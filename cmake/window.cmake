@@ -33,11 +33,11 @@ add_custom_command(
 add_library(orvane_page_files OBJECT ${ORVANE_PAGE_SOURCE})
 target_include_directories(orvane_page_files PRIVATE src)
 
-file(GLOB ORVANE_SHELL_SOURCES CONFIGURE_DEPENDS src/platform/shell_*.cpp)
+file(GLOB ORVANE_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/shell_*.cpp)
 
 # One window program; `automation` builds the variant that WebDriver may drive with --automation.
 function(orvane_add_window_program name automation)
-  add_executable(${name} src/core/main.cpp ${ORVANE_SHELL_SOURCES} $<TARGET_OBJECTS:orvane_page_files>)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/src/core/main.cpp ${ORVANE_SHELL_SOURCES} $<TARGET_OBJECTS:orvane_page_files>)
   target_link_libraries(${name} PRIVATE orvane_backend PkgConfig::WEBKIT)
   if(automation)
     target_compile_definitions(${name} PRIVATE ORVANE_AUTOMATION=1)
