@@ -187,6 +187,31 @@ std::optional<WindowInfo> find_window(const std::string& display, const std::str
     return found;
 }
 
+double dark_share(const std::string& display, unsigned long window, int level) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return 0;
+    XWindowAttributes attributes;
+    double share = 0;
+    if (XGetWindowAttributes(dpy, window, &attributes)) {
+        XImage* image = XGetImage(dpy, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (image) {
+            int dark = 0, total = 0;
+            for (int y = 4; y < attributes.height; y += 16) {
+                for (int x = 4; x < attributes.width; x += 16) {
+                    unsigned long pixel = XGetPixel(image, x, y);
+                    int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+                    dark += r < level && g < level && b < level;
+                    ++total;
+                }
+            }
+            share = total ? double(dark) / total : 0;
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(dpy);
+    return share;
+}
+
 bool request_close(const std::string& display, unsigned long window) {
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy) return false;

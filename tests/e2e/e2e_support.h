@@ -62,6 +62,8 @@ struct WindowInfo {
 // The top-level window with this title on the display, waiting up to `limit` for it.
 std::optional<WindowInfo> find_window(const std::string& display, const std::string& title,
                                       std::chrono::milliseconds limit);
+// The share of the window's pixels, sampled on a grid, whose channels are all below `level`.
+double dark_share(const std::string& display, unsigned long window, int level);
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool request_close(const std::string& display, unsigned long window);
 

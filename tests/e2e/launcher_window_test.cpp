@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr const char* kTitle = "Orvane Launcher";
-constexpr const char* kPageLoadedLine = "Launcher page loaded";
 
 // A launcher root (src-desktop/ and config/) with a home of its own beside it.
 struct LauncherTree {
@@ -63,8 +62,9 @@ TEST_F(LauncherWindow, ShowsThePageSeedsItsFilesAndExitsZeroWhenClosed) {
     EXPECT_NE(std::find(window->icon_sizes.begin(), window->icon_sizes.end(), std::make_pair(32, 32)),
               window->icon_sizes.end());
 
-    // The page's script ran and reached the back end through the bridge.
-    ASSERT_TRUE(eventually([&] { return tree_.log().find(kPageLoadedLine) != std::string::npos; }, kGenerousWait))
+    // The engine paints white until the page's dark style sheet applies: the embedded page was
+    // served, passed the policy and rendered.
+    ASSERT_TRUE(eventually([&] { return dark_share(xserver_->display(), window->id, 60) > 0.8; }, kGenerousWait))
         << launcher.stderr_text();
 
     for (const char* file : {"config/launcher.config.json", "config/games/aion35.json"}) {
@@ -181,10 +181,6 @@ TEST_F(AutomatedWindow, ThePageAnswersThroughTheBridge) {
     };
     for (const auto& c : cases) EXPECT_EQ(invoke(c.command, c.args), c.answer) << c.command;
     EXPECT_NE(tree_.log().find("from webdriver"), std::string::npos);
-
-    if (const char* shot = std::getenv("ORVANE_E2E_SCREENSHOT")) {
-        std::ofstream(shot) << value("GET", "/screenshot").get<std::string>();  // base64 PNG
-    }
 }
 
 TEST_F(AutomatedWindow, ThePolicyHoldsInThePage) {
