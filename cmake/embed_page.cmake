@@ -27,11 +27,4 @@ endforeach()
 string(APPEND body "\nconst EmbeddedFile kFiles[] = {\n${table}};\n\n}  // namespace\n\n")
 string(APPEND body "std::span<const EmbeddedFile> embedded_page_files() { return kFiles; }\n\n}  // namespace orvane::platform\n")
 
-# Rewrite only on change, so an unchanged page does not recompile the program.
-set(old "")
-if(EXISTS "${OUT}")
-  file(READ "${OUT}" old)
-endif()
-if(NOT old STREQUAL body)
-  file(WRITE "${OUT}" "${body}")
-endif()
+file(WRITE "${OUT}" "${body}")

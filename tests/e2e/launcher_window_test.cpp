@@ -102,6 +102,7 @@ TEST_F(LauncherWindow, NoDisplayIsAFatalShellFailure) {
 class AutomatedWindow : public LauncherWindow {
 protected:
     void SetUp() override {
+        install_recording_link_handler();
         port_ = free_loopback_port();
         driver_ = std::make_unique<Child>(
             std::vector<std::string>{ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"},
@@ -145,6 +146,51 @@ protected:
                          Json::array({command, std::move(args)}));
     }
 
+    // The desktop's default handler for web, mail and phone links, as GIO finds it through the
+    // home of the run: a script that records each address it is given.
+    void install_recording_link_handler() {
+        Path script = tree_.dir.path() / "record-link.sh";
+        orvane::testing::write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.string() + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const std::string types = "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/ftp;"
+                                  "x-scheme-handler/mailto;x-scheme-handler/tel;";
+        orvane::testing::write_text(tree_.home / ".local/share/applications/record-link.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=Record link\nExec=" + script.string() +
+                                        " %u\nMimeType=" + types + "\nNoDisplay=true\n");
+        std::string defaults = "[Default Applications]\n";
+        for (const char* scheme : {"http", "https", "ftp", "mailto", "tel"}) {
+            defaults += std::string("x-scheme-handler/") + scheme + "=record-link.desktop\n";
+        }
+        orvane::testing::write_text(tree_.home / ".config/mimeapps.list", defaults);
+    }
+    // Clicks a link that opens in a new window, as the user would.
+    void click_new_window_link(const std::string& href) {
+        run_async(R"(
+            const [href, done] = arguments;
+            document.getElementById('probe-link')?.remove();
+            const a = document.createElement('a');
+            a.id = 'probe-link'; a.href = href; a.target = '_blank'; a.rel = 'noreferrer'; a.textContent = 'link';
+            a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:2147483647;padding:20px;background:#fff';
+            document.body.appendChild(a);
+            done(null);
+        )",
+                  Json::array({href}));
+        Json query = {{"using", "css selector"}, {"value", "#probe-link"}};
+        Json element = value("POST", "/element", &query);
+        ASSERT_TRUE(element.is_object() && !element.empty()) << element.dump();
+        std::string id = element.begin().value().get<std::string>();
+        Json none = Json::object();
+        value("POST", "/element/" + id + "/click", &none);
+    }
+
+    // A loopback address where nothing listens (and not on a port the engine blocks).
+    std::string unused_address() {
+        if (!unused_port_) unused_port_ = free_loopback_port();
+        return "http://127.0.0.1:" + std::to_string(unused_port_);
+    }
+
+    int unused_port_ = 0;
+    Path opened_ = tree_.dir.path() / "opened.txt";
     int port_ = 0;
     std::unique_ptr<Child> driver_;
     std::unique_ptr<WebDriver> client_;
@@ -184,30 +230,51 @@ TEST_F(AutomatedWindow, ThePageAnswersThroughTheBridge) {
 }
 
 TEST_F(AutomatedWindow, ThePolicyHoldsInThePage) {
-    // eval is not among the allowed script sources; an image from another origin is refused.
+    // eval is not among the allowed script sources; an image from another origin is refused
+    // by the image directive, before any connection.
     Json probes = run_async(R"(
-        const done = arguments[0];
+        const [address, done] = arguments;
         let evalResult;
         try { eval('1'); evalResult = 'ran'; } catch (e) { evalResult = e.name; }
+        document.addEventListener('securitypolicyviolation', (e) => {
+          if (e.effectiveDirective === 'img-src') done({ evalResult, directive: e.effectiveDirective, blocked: e.blockedURI });
+        });
         const img = new Image();
         img.onload = () => done({ evalResult, image: 'loaded' });
-        img.onerror = () => done({ evalResult, image: 'refused' });
-        img.src = 'http://127.0.0.1:9/x.png';
-    )");
-    EXPECT_EQ(probes["evalResult"], "EvalError");
-    EXPECT_EQ(probes["image"], "refused");
+        img.src = address + '/x.png';
+    )",
+                            Json::array({unused_address()}));
+    EXPECT_EQ(probes["evalResult"], "EvalError") << probes.dump();
+    EXPECT_EQ(probes["directive"], "img-src") << probes.dump();
+    EXPECT_EQ(probes["blocked"], unused_address() + "/x.png") << probes.dump();
 
-    // Navigating away and opening non-matching links leave the one page in the one window.
+    // Navigating away leaves the page where it is.
     run_async(R"(
-        const done = arguments[0];
-        window.open('ftp://127.0.0.1/file', '_blank');
-        window.location.href = 'http://127.0.0.1:9/elsewhere';
+        const [address, done] = arguments;
+        window.location.href = address + '/elsewhere';
         setTimeout(() => done(null), 1000);
-    )");
+    )",
+              Json::array({unused_address()}));
     std::string url = value("GET", "/url").get<std::string>();
     EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
     EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
     EXPECT_EQ(invoke("nope", Json::object()), Json({{"rejected", "command nope not found"}}));
+}
+
+TEST_F(AutomatedWindow, NewWindowLinksGoToTheDesktopOnlyWhenTheyMatch) {
+    // Refused links come first: had one reached the handler, it would stand before the last one.
+    for (const char* refused : {"ftp://127.0.0.1/file", "orvane://launcher/index.html", "javascript:void(0)"}) {
+        click_new_window_link(refused);
+    }
+    click_new_window_link("mailto:support@orvane.example");
+    click_new_window_link(unused_address() + "/register");
+    ASSERT_TRUE(eventually([&] { return read_file_or_empty(opened_).find("register") != std::string::npos; },
+                           kGenerousWait))
+        << driver_->stderr_text();
+    EXPECT_EQ(read_file_or_empty(opened_), "mailto:support@orvane.example\n" + unused_address() + "/register\n");
+    EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
+    std::string url = value("GET", "/url").get<std::string>();
+    EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
 }
 
 TEST_F(AutomatedWindow, ClosingTheWindowEndsTheProgram) {
