@@ -160,13 +160,14 @@ GdkPixbuf* make_window_icon() {
 
 }  // namespace
 
-Status run_shell(AppState& state, int argc, char** argv) {
+Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     Shell shell;
     shell.state = &state;
 #ifdef ORVANE_AUTOMATION
     shell.automation = wants_automation(argc, argv);
 #endif
-    if (!gtk_init_check(&argc, &argv)) return Error{"cannot open the display"};
+    // The launcher takes no command-line options, not even the toolkit's own.
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
     // The engine keeps nothing on disk: the page needs no stored browser data.
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new_ephemeral();
