@@ -1,8 +1,241 @@
-// Placeholder until the window shell lands.
+// The window shell on GTK 3 + WebKitGTK: one window showing the embedded page, served from
+// memory under its own scheme, with the command bridge and the new-window link rule.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/open.h"
+#include "platform/page_bridge.h"
+#include "platform/page_origin.h"
 #include "platform/shell.h"
+#include "platform/shell_page_files.h"
 
 namespace orvane::platform {
+namespace {
 
-Status run_shell(AppState&, int, char**) { return Error{"window shell not built yet"}; }
+constexpr const char* kWindowTitle = "Orvane Launcher";
+constexpr int kInnerWidth = 1480;
+constexpr int kInnerHeight = 920;
+constexpr const char* kBridgeName = "orvane";
+
+struct Shell {
+    AppState* state = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool automation = false;
+};
+
+std::string page_uri_of(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
+// Serves the embedded files; anything else on the scheme is "not found".
+void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const EmbeddedFile* file = nullptr;
+    if (uri && is_page_origin_uri(uri)) file = find_page_file(embedded_page_files(), path ? path : "");
+
+    static const char kNotFound[] = "not found";
+    const void* data = file ? static_cast<const void*>(file->data) : kNotFound;
+    gsize size = file ? file->size : sizeof kNotFound - 1;
+    std::string type = file ? content_type_for_path(file->path) : "text/plain; charset=utf-8";
+
+    // The bytes live as long as the program; the stream only borrows them.
+    GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_status(response, file ? 200 : 404, file ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    // A header list replaces the separately set content type, so it is repeated here.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+// Every call of the page's invoke arrives here, on the event loop's thread, one at a time.
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    std::string answer;
+    // Only the launcher's own page, loaded in the main frame, reaches the dispatcher.
+    if (!is_page_origin_uri(page_uri_of(shell->view))) {
+        answer = refused_caller_reply();
+    } else if (!jsc_value_is_string(value)) {
+        answer = non_text_message_reply();
+    } else {
+        char* text = jsc_value_to_string(value);
+        CommandContext context{*shell->state, desktop_open_facility()};
+        answer = answer_page_message(context, text ? std::string_view(text) : std::string_view());
+        g_free(text);
+    }
+    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    return TRUE;
+}
+
+void on_link_opened(GObject*, GAsyncResult* result, gpointer data) {
+    char* uri = static_cast<char*>(data);
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+        std::cerr << "failed to open " << uri << ": " << (error ? error->message : "unknown error") << std::endl;
+        g_clear_error(&error);
+    }
+    g_free(uri);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's default
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri_text = webkit_uri_request_get_uri(request);
+    std::string uri = uri_text ? uri_text : "";
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // No second window ever: a matching link goes to the desktop's default handler.
+        webkit_policy_decision_ignore(decision);
+        if (new_window_link_allowed(uri)) {
+            g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_link_opened,
+                                                    g_strdup(uri.c_str()));
+        }
+        return TRUE;
+    }
+    // The page stays on its own origin, in every frame.
+    if (is_page_origin_uri(uri)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+#ifdef ORVANE_AUTOMATION
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Shell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kWindowTitle);
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (shell->window) gtk_widget_destroy(shell->window);
+}
+
+bool wants_automation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::strcmp(argv[i], "--automation") == 0) return true;
+    }
+    return false;
+}
+#endif
+
+GdkPixbuf* make_window_icon() {
+    auto pixels = window_icon_rgba();
+    auto* copy = static_cast<guchar*>(g_memdup2(pixels.data(), pixels.size()));
+    return gdk_pixbuf_new_from_data(copy, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
+                                    kWindowIconSize * 4, [](guchar* p, gpointer) { g_free(p); }, nullptr);
+}
+
+}  // namespace
+
+Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    Shell shell;
+    shell.state = &state;
+#ifdef ORVANE_AUTOMATION
+    shell.automation = wants_automation(argc, argv);
+#endif
+    // The launcher takes no command-line options, not even the toolkit's own.
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+
+    // The engine keeps nothing on disk: the page needs no stored browser data.
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager, nullptr));
+    g_object_unref(data_manager);
+
+    const std::string scheme(kPageScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_page_file, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+#ifdef ORVANE_AUTOMATION
+    if (shell.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
+#endif
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::orvane", G_CALLBACK(on_bridge_message), &shell);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeName, nullptr)) {
+        g_object_unref(content);
+        g_object_unref(context);
+        return Error{"cannot register the command bridge"};
+    }
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr);
+    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, "settings", settings, "is-controlled-by-automation",
+                                              shell.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    if (!shell.view) {
+        g_object_unref(context);
+        return Error{"cannot create the browser view"};
+    }
+    g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
+#ifdef ORVANE_AUTOMATION
+    if (shell.automation) g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
+#endif
+
+    shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(shell.window), kWindowTitle);
+    gtk_window_set_default_size(GTK_WINDOW(shell.window), kInnerWidth, kInnerHeight);
+    gtk_window_set_resizable(GTK_WINDOW(shell.window), TRUE);
+    gtk_window_set_decorated(GTK_WINDOW(shell.window), TRUE);
+    if (GdkPixbuf* icon = make_window_icon()) {
+        gtk_window_set_icon(GTK_WINDOW(shell.window), icon);
+        g_object_unref(icon);
+    }
+    gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+    g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         static_cast<Shell*>(data)->window = nullptr;
+                         gtk_main_quit();
+                     }),
+                     &shell);
+
+    webkit_web_view_load_uri(shell.view, std::string(kPageStartUri).c_str());
+    gtk_widget_show_all(shell.window);
+    gtk_main();
+
+    g_object_unref(context);
+    return ok_status();
+}
 
 }  // namespace orvane::platform

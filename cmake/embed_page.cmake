@@ -1,0 +1,30 @@
+# Writes every file of the built page into one C++ source as byte arrays.
+# Usage: cmake -DDIST=<built page folder> -DOUT=<source to write> -P embed_page.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT DIST OR NOT OUT)
+  message(FATAL_ERROR "embed_page.cmake needs DIST and OUT")
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${DIST}" "${DIST}/*")
+list(SORT files)
+if(NOT "index.html" IN_LIST files)
+  message(FATAL_ERROR "the built page in ${DIST} has no index.html")
+endif()
+
+set(body "// Generated from the built page; do not edit.\n#include \"platform/shell_page_files.h\"\n\nnamespace orvane::platform {\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(rel IN LISTS files)
+  file(READ "${DIST}/${rel}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  # 32 bytes a line keeps the regular expressions on short strings.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char file${index}[] = {\n${bytes}0x00};\n")
+  string(APPEND table "    {\"/${rel}\", file${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nconst EmbeddedFile kFiles[] = {\n${table}};\n\n}  // namespace\n\n")
+string(APPEND body "std::span<const EmbeddedFile> embedded_page_files() { return kFiles; }\n\n}  // namespace orvane::platform\n")
+
+file(WRITE "${OUT}" "${body}")

@@ -1,0 +1,20 @@
+#pragma once
+// The page's side of the command bridge: one message text in, one reply text out.
+#include <string>
+#include <string_view>
+
+#include "bridge/dispatcher.h"
+
+namespace orvane::platform {
+
+// The message is the JSON text {"command": NAME, "args": VALUE}; the reply is the JSON text
+// {"ok": true, "value": VALUE} or {"ok": false, "error": TEXT}. Never throws.
+std::string answer_page_message(CommandContext& context, std::string_view message);
+
+// The reply to a caller that is not the launcher's own page.
+std::string refused_caller_reply();
+
+// The reply to a message that is not a text.
+std::string non_text_message_reply();
+
+}  // namespace orvane::platform

@@ -1,0 +1,11 @@
+#pragma once
+// The page's built files, compiled into the window program (generated at build time).
+#include <span>
+
+#include "platform/page_origin.h"
+
+namespace orvane::platform {
+
+std::span<const EmbeddedFile> embedded_page_files();
+
+}  // namespace orvane::platform

@@ -1,0 +1,287 @@
+#include "e2e_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace orvane::e2e {
+namespace {
+
+std::vector<std::string> merged_environment(const Env& env) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        auto eq = entry.find('=');
+        if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [key, value] : env) {
+        if (value) all[key] = *value;
+        else all.erase(key);
+    }
+    std::vector<std::string> out;
+    for (const auto& [key, value] : all) out.push_back(key + "=" + value);
+    return out;
+}
+
+}  // namespace
+
+std::string read_file_or_empty(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Child::Child(const std::vector<std::string>& argv, const Path& cwd, const Env& env, const Path& output_dir)
+    : out_(output_dir / ("child-" + std::to_string(::getpid()) + "-" + std::to_string(rand()) + ".out")),
+      err_(out_.string() + ".err") {
+    std::vector<std::string> environment = merged_environment(env);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0) _exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::setpgid(0, 0);
+        ::execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+}
+
+Child::~Child() {
+    if (running()) {
+        ::kill(-pid_, SIGKILL);  // its own process group: the program and what it started
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(out_, ignored);
+    std::filesystem::remove(err_, ignored);
+}
+
+bool Child::running() {
+    if (status_ || pid_ <= 0) return false;
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == 0) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return false;
+}
+
+std::optional<int> Child::wait_for_exit(std::chrono::milliseconds limit) {
+    eventually([&] { return !running(); }, limit);
+    return status_;
+}
+
+std::string Child::stdout_text() const { return read_file_or_empty(out_); }
+std::string Child::stderr_text() const { return read_file_or_empty(err_); }
+
+XServer::XServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::close(fds[0]);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+                "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    display_ = ":" + number;
+}
+
+XServer::~XServer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+namespace {
+
+std::optional<WindowInfo> describe(Display* dpy, Window w, const std::string& title) {
+    char* name = nullptr;
+    bool match = XFetchName(dpy, w, &name) && name && title == name;
+    if (name) XFree(name);
+    if (!match) return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
+    WindowInfo info;
+    info.id = w;
+    info.width = attributes.width;
+    info.height = attributes.height;
+    Atom icon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        auto* values = reinterpret_cast<unsigned long*>(data);  // 32-bit items arrive as longs
+        for (unsigned long i = 0; i + 2 <= count;) {
+            unsigned long width = values[i], height = values[i + 1];
+            info.icon_sizes.emplace_back(static_cast<int>(width), static_cast<int>(height));
+            i += 2 + width * height;
+        }
+        XFree(data);
+    }
+    return info;
+}
+
+std::optional<WindowInfo> search(Display* dpy, Window w, const std::string& title) {
+    if (auto found = describe(dpy, w, title)) return found;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<WindowInfo> found;
+    for (unsigned int i = 0; i < count && !found; ++i) found = search(dpy, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+std::optional<WindowInfo> find_window(const std::string& display, const std::string& title,
+                                      std::chrono::milliseconds limit) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return std::nullopt;
+    std::optional<WindowInfo> found;
+    eventually([&] { return (found = search(dpy, DefaultRootWindow(dpy), title)).has_value(); }, limit);
+    XCloseDisplay(dpy);
+    return found;
+}
+
+double dark_share(const std::string& display, unsigned long window, int level) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return 0;
+    XWindowAttributes attributes;
+    double share = 0;
+    if (XGetWindowAttributes(dpy, window, &attributes)) {
+        XImage* image = XGetImage(dpy, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (image) {
+            int dark = 0, total = 0;
+            for (int y = 4; y < attributes.height; y += 16) {
+                for (int x = 4; x < attributes.width; x += 16) {
+                    unsigned long pixel = XGetPixel(image, x, y);
+                    int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+                    dark += r < level && g < level && b < level;
+                    ++total;
+                }
+            }
+            share = total ? double(dark) / total : 0;
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(dpy);
+    return share;
+}
+
+bool request_close(const std::string& display, unsigned long window) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    bool sent = XSendEvent(dpy, window, False, NoEventMask, &event) != 0;
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+    return sent;
+}
+
+int free_loopback_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free port");
+    }
+    int port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+namespace {
+size_t collect(char* data, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(data, size * n);
+    return size * n;
+}
+}  // namespace
+
+Json WebDriver::request(const std::string& method, const std::string& path, const Json* body) {
+    CURL* curl = curl_easy_init();
+    if (!curl) throw std::runtime_error("curl_easy_init failed");
+    std::string url = base_ + path, reply, payload = body ? body->dump() : "";
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+    }
+    CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK) throw std::runtime_error(std::string("webdriver request failed: ") + curl_easy_strerror(code));
+    return Json::parse(reply, nullptr, false);
+}
+
+bool WebDriver::ready() {
+    try {
+        Json status = request("GET", "/status");
+        return status.is_object() && status.contains("value") && status["value"].value("ready", false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace orvane::e2e

@@ -1,0 +1,97 @@
+#pragma once
+// Running the real window program in tests: a private X server, child processes, X11 window
+// inspection and closing, and a small WebDriver client.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace orvane::e2e {
+
+using Path = std::filesystem::path;
+using Env = std::map<std::string, std::optional<std::string>>;  // no value: unset
+inline constexpr std::chrono::seconds kGenerousWait{90};
+
+// A child process with its output in files; killed when still running at destruction.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const Path& cwd, const Env& env, const Path& output_dir);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // The exit code, or nullopt when it did not end in time (or ended by a signal: -signal).
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+    bool running();
+    std::string stdout_text() const;
+    std::string stderr_text() const;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    Path out_, err_;
+};
+
+// A private Xvfb on a free display, for the life of the object.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct WindowInfo {
+    unsigned long id = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::pair<int, int>> icon_sizes;  // from _NET_WM_ICON
+};
+
+// The top-level window with this title on the display, waiting up to `limit` for it.
+std::optional<WindowInfo> find_window(const std::string& display, const std::string& title,
+                                      std::chrono::milliseconds limit);
+// The share of the window's pixels, sampled on a grid, whose channels are all below `level`.
+double dark_share(const std::string& display, unsigned long window, int level);
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+bool request_close(const std::string& display, unsigned long window);
+
+// Waits until `predicate` holds, checking every 100 ms, up to `limit`.
+template <class F>
+bool eventually(F predicate, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (predicate()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        struct timespec ts{0, 100'000'000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+std::string read_file_or_empty(const Path& path);
+int free_loopback_port();
+
+// A WebDriver endpoint on 127.0.0.1.
+class WebDriver {
+public:
+    explicit WebDriver(int port) : base_("http://127.0.0.1:" + std::to_string(port)) {}
+    // The decoded reply; throws std::runtime_error on transport failure.
+    Json request(const std::string& method, const std::string& path, const Json* body = nullptr);
+    bool ready();
+
+private:
+    std::string base_;
+};
+
+}  // namespace orvane::e2e

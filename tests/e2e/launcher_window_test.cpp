@@ -1,0 +1,289 @@
+// The real window program under a private X server: start-up, the page, the bridge, closing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "e2e_support.h"
+#include "support/test_support.h"
+
+namespace orvane::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kTitle = "Orvane Launcher";
+
+// A launcher root (src-desktop/ and config/) with a home of its own beside it.
+struct LauncherTree {
+    orvane::testing::TempDir dir;
+    Path root = dir.path() / "OrvaneLauncher";
+    Path home = dir.path() / "home";
+    LauncherTree() {
+        std::filesystem::create_directories(root / "src-desktop");
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(home);
+    }
+    Env env(const std::optional<std::string>& display) const {
+        return {{"DISPLAY", display},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"HOME", home.string()},
+                {"XDG_CONFIG_HOME", (home / ".config").string()},
+                {"XDG_DATA_HOME", (home / ".local/share").string()},
+                {"XDG_CACHE_HOME", (home / ".cache").string()},
+                {"APPDATA", std::nullopt},
+                {"LOCALAPPDATA", std::nullopt},
+                {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                {"GDK_BACKEND", "x11"},
+                {"NO_AT_BRIDGE", "1"}};
+    }
+    std::string log() const { return read_file_or_empty(root / "logs" / "launcher.log"); }
+};
+
+class LauncherWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xserver_ = new XServer(); }
+    static void TearDownTestSuite() {
+        delete xserver_;
+        xserver_ = nullptr;
+    }
+    static XServer* xserver_;
+    LauncherTree tree_;
+};
+XServer* LauncherWindow::xserver_ = nullptr;
+
+TEST_F(LauncherWindow, ShowsThePageSeedsItsFilesAndExitsZeroWhenClosed) {
+    Child launcher({ORVANE_LAUNCHER_PATH}, tree_.root, tree_.env(xserver_->display()), tree_.dir.path());
+
+    auto window = find_window(xserver_->display(), kTitle, kGenerousWait);
+    ASSERT_TRUE(window) << launcher.stderr_text();
+    EXPECT_EQ(window->width, 1480);
+    EXPECT_EQ(window->height, 920);
+    EXPECT_NE(std::find(window->icon_sizes.begin(), window->icon_sizes.end(), std::make_pair(32, 32)),
+              window->icon_sizes.end());
+
+    // The engine paints white until the page's dark style sheet applies: the embedded page was
+    // served, passed the policy and rendered.
+    ASSERT_TRUE(eventually([&] { return dark_share(xserver_->display(), window->id, 60) > 0.8; }, kGenerousWait))
+        << launcher.stderr_text();
+
+    for (const char* file : {"config/launcher.config.json", "config/games/aion35.json"}) {
+        std::string text = read_file_or_empty(tree_.root / file);
+        Json parsed = Json::parse(text, nullptr, false);
+        EXPECT_TRUE(parsed.is_object()) << file << ": " << text;
+    }
+
+    ASSERT_TRUE(request_close(xserver_->display(), window->id));
+    EXPECT_EQ(launcher.wait_for_exit(kGenerousWait), std::optional<int>(0)) << launcher.stderr_text();
+}
+
+TEST_F(LauncherWindow, UnparsableSettingsEndStartUpBeforeAnyWindow) {
+    const std::string broken = "{ \"projectRoot\": ";
+    orvane::testing::write_text(tree_.root / "config" / "launcher.config.json", broken);
+    // No display at all: reaching the window would fail with the shell's own message instead.
+    Child launcher({ORVANE_LAUNCHER_PATH}, tree_.root, tree_.env(std::nullopt), tree_.dir.path());
+    EXPECT_EQ(launcher.wait_for_exit(kGenerousWait), std::optional<int>(101));
+    std::string err = launcher.stderr_text();
+    EXPECT_NE(err.find("failed to load launcher config: "), std::string::npos) << err;
+    EXPECT_NE(err.find("config parse error: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("failed to run the application"), std::string::npos) << err;
+    EXPECT_EQ(launcher.stdout_text(), "");
+    EXPECT_EQ(read_file_or_empty(tree_.root / "config" / "launcher.config.json"), broken);
+}
+
+TEST_F(LauncherWindow, NoDisplayIsAFatalShellFailure) {
+    Child launcher({ORVANE_LAUNCHER_PATH}, tree_.root, tree_.env(std::nullopt), tree_.dir.path());
+    EXPECT_EQ(launcher.wait_for_exit(kGenerousWait), std::optional<int>(101));
+    EXPECT_NE(launcher.stderr_text().find("failed to run the application: "), std::string::npos)
+        << launcher.stderr_text();
+}
+
+// The automation variant, driven by WebKitWebDriver as a browser would be.
+class AutomatedWindow : public LauncherWindow {
+protected:
+    void SetUp() override {
+        install_recording_link_handler();
+        port_ = free_loopback_port();
+        driver_ = std::make_unique<Child>(
+            std::vector<std::string>{ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"},
+            tree_.root, tree_.env(xserver_->display()), tree_.dir.path());
+        client_ = std::make_unique<WebDriver>(port_);
+        ASSERT_TRUE(eventually([&] { return client_->ready(); }, kGenerousWait)) << driver_->stderr_text();
+
+        Json caps = {{"capabilities",
+                      {{"alwaysMatch",
+                        {{"webkitgtk:browserOptions",
+                          {{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}}}}}}};
+        Json created = client_->request("POST", "/session", &caps);
+        ASSERT_TRUE(created["value"].contains("sessionId")) << created.dump() << driver_->stderr_text();
+        session_ = "/session/" + created["value"]["sessionId"].get<std::string>();
+    }
+    void TearDown() override {
+        if (!session_.empty()) {
+            try {
+                client_->request("DELETE", session_);
+            } catch (const std::exception&) {
+            }
+        }
+        driver_.reset();
+    }
+    Json value(const std::string& method, const std::string& path, const Json* body = nullptr) {
+        return client_->request(method, session_ + path, body)["value"];
+    }
+    // Runs `script` asynchronously in the page; its last argument is the completion callback.
+    Json run_async(const std::string& script, Json args = Json::array()) {
+        Json body = {{"script", script}, {"args", std::move(args)}};
+        return value("POST", "/execute/async", &body);
+    }
+    // The page's invoke contract: resolves with the value, rejects with the error text.
+    Json invoke(const std::string& command, Json args) {
+        return run_async(R"(
+            const [command, args, done] = arguments;
+            window.webkit.messageHandlers.orvane.postMessage(JSON.stringify({ command, args }))
+              .then((text) => { const r = JSON.parse(text); if (r.ok) return r.value; throw r.error; })
+              .then((value) => done({ resolved: value }), (error) => done({ rejected: error }));
+        )",
+                         Json::array({command, std::move(args)}));
+    }
+
+    // The desktop's default handler for web, mail and phone links, as GIO finds it through the
+    // home of the run: a script that records each address it is given.
+    void install_recording_link_handler() {
+        Path script = tree_.dir.path() / "record-link.sh";
+        orvane::testing::write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.string() + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const std::string types = "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/ftp;"
+                                  "x-scheme-handler/mailto;x-scheme-handler/tel;";
+        orvane::testing::write_text(tree_.home / ".local/share/applications/record-link.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=Record link\nExec=" + script.string() +
+                                        " %u\nMimeType=" + types + "\nNoDisplay=true\n");
+        std::string defaults = "[Default Applications]\n";
+        for (const char* scheme : {"http", "https", "ftp", "mailto", "tel"}) {
+            defaults += std::string("x-scheme-handler/") + scheme + "=record-link.desktop\n";
+        }
+        orvane::testing::write_text(tree_.home / ".config/mimeapps.list", defaults);
+    }
+    // Clicks a link that opens in a new window, as the user would.
+    void click_new_window_link(const std::string& href) {
+        run_async(R"(
+            const [href, done] = arguments;
+            document.getElementById('probe-link')?.remove();
+            const a = document.createElement('a');
+            a.id = 'probe-link'; a.href = href; a.target = '_blank'; a.rel = 'noreferrer'; a.textContent = 'link';
+            a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:2147483647;padding:20px;background:#fff';
+            document.body.appendChild(a);
+            done(null);
+        )",
+                  Json::array({href}));
+        Json query = {{"using", "css selector"}, {"value", "#probe-link"}};
+        Json element = value("POST", "/element", &query);
+        ASSERT_TRUE(element.is_object() && !element.empty()) << element.dump();
+        std::string id = element.begin().value().get<std::string>();
+        Json none = Json::object();
+        value("POST", "/element/" + id + "/click", &none);
+    }
+
+    // A loopback address where nothing listens (and not on a port the engine blocks).
+    std::string unused_address() {
+        if (!unused_port_) unused_port_ = free_loopback_port();
+        return "http://127.0.0.1:" + std::to_string(unused_port_);
+    }
+
+    int unused_port_ = 0;
+    Path opened_ = tree_.dir.path() / "opened.txt";
+    int port_ = 0;
+    std::unique_ptr<Child> driver_;
+    std::unique_ptr<WebDriver> client_;
+    std::string session_;
+};
+
+TEST_F(AutomatedWindow, ThePageAnswersThroughTheBridge) {
+    EXPECT_EQ(value("GET", "/title"), kTitle);
+    std::string url = value("GET", "/url").get<std::string>();
+    EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
+
+    // The module script and the style sheet arrived under the policy and ran.
+    Json rendered = run_async(R"(
+        const done = arguments[0];
+        const ready = () => document.getElementById('root') && document.getElementById('root').childElementCount > 0;
+        const wait = () => ready() ? done({ rendered: true, sheets: document.styleSheets.length }) : setTimeout(wait, 50);
+        wait();
+    )");
+    EXPECT_EQ(rendered["rendered"], true);
+    EXPECT_GE(rendered["sheets"].get<int>(), 1);
+
+    struct Case {
+        const char* command;
+        Json args;
+        Json answer;
+    };
+    const Case cases[] = {
+        {"write_launcher_log", {{"message", "from webdriver"}}, {{"resolved", nullptr}}},
+        {"nope", Json::object(), {{"rejected", "command nope not found"}}},
+        {"write_launcher_log",
+         Json::object(),
+         {{"rejected", "invalid args `message` for command `write_launcher_log`: "
+                       "command write_launcher_log missing required key message"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(invoke(c.command, c.args), c.answer) << c.command;
+    EXPECT_NE(tree_.log().find("from webdriver"), std::string::npos);
+}
+
+TEST_F(AutomatedWindow, ThePolicyHoldsInThePage) {
+    // eval is not among the allowed script sources; an image from another origin is refused
+    // by the image directive, before any connection.
+    Json probes = run_async(R"(
+        const [address, done] = arguments;
+        let evalResult;
+        try { eval('1'); evalResult = 'ran'; } catch (e) { evalResult = e.name; }
+        document.addEventListener('securitypolicyviolation', (e) => {
+          if (e.effectiveDirective === 'img-src') done({ evalResult, directive: e.effectiveDirective, blocked: e.blockedURI });
+        });
+        const img = new Image();
+        img.onload = () => done({ evalResult, image: 'loaded' });
+        img.src = address + '/x.png';
+    )",
+                            Json::array({unused_address()}));
+    EXPECT_EQ(probes["evalResult"], "EvalError") << probes.dump();
+    EXPECT_EQ(probes["directive"], "img-src") << probes.dump();
+    EXPECT_EQ(probes["blocked"], unused_address() + "/x.png") << probes.dump();
+
+    // Navigating away leaves the page where it is.
+    run_async(R"(
+        const [address, done] = arguments;
+        window.location.href = address + '/elsewhere';
+        setTimeout(() => done(null), 1000);
+    )",
+              Json::array({unused_address()}));
+    std::string url = value("GET", "/url").get<std::string>();
+    EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
+    EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
+    EXPECT_EQ(invoke("nope", Json::object()), Json({{"rejected", "command nope not found"}}));
+}
+
+TEST_F(AutomatedWindow, NewWindowLinksGoToTheDesktopOnlyWhenTheyMatch) {
+    // Refused links come first: had one reached the handler, it would stand before the last one.
+    for (const char* refused : {"ftp://127.0.0.1/file", "orvane://launcher/index.html", "javascript:void(0)"}) {
+        click_new_window_link(refused);
+    }
+    click_new_window_link("mailto:support@orvane.example");
+    click_new_window_link(unused_address() + "/register");
+    ASSERT_TRUE(eventually([&] { return read_file_or_empty(opened_).find("register") != std::string::npos; },
+                           kGenerousWait))
+        << driver_->stderr_text();
+    EXPECT_EQ(read_file_or_empty(opened_), "mailto:support@orvane.example\n" + unused_address() + "/register\n");
+    EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
+    std::string url = value("GET", "/url").get<std::string>();
+    EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
+}
+
+TEST_F(AutomatedWindow, ClosingTheWindowEndsTheProgram) {
+    auto window = find_window(xserver_->display(), kTitle, kGenerousWait);
+    ASSERT_TRUE(window);
+    Json closed = client_->request("DELETE", session_ + "/window");
+    EXPECT_FALSE(closed["value"].is_object() && closed["value"].contains("error")) << closed.dump();
+    EXPECT_TRUE(eventually([&] { return !find_window(xserver_->display(), kTitle, 0ms); }, kGenerousWait));
+}
+
+}  // namespace
+}  // namespace orvane::e2e
