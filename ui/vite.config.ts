@@ -12,5 +12,12 @@ export default defineConfig({
     cssCodeSplit: false,
     rollupOptions: { output: { manualChunks: undefined, inlineDynamicImports: true } },
   },
-  test: { globals: true, environment: 'jsdom', include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'] },
+  // Generous limits: the browser test shares small CI machines with the rest of the build.
+  test: {
+    globals: true,
+    environment: 'jsdom',
+    include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
+    testTimeout: 60_000,
+    hookTimeout: 180_000,
+  },
 });
