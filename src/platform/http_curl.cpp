@@ -191,7 +191,9 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     headers = curl_slist_append(headers, "Accept:");
     headers = curl_slist_append(headers, "Expect:");
     for (const auto& header : request.headers) {
-        std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        // curl drops a header whose value is empty or blank; the "name;" form sends it empty.
+        bool blank = header.value.find_first_not_of(" \t") == std::string::npos;
+        std::string line = blank ? header.name + ";" : header.name + ": " + header.value;
         headers = curl_slist_append(headers, line.c_str());
     }
 
