@@ -98,6 +98,9 @@ TEST(Envelopes, RepliesThatAreNotJson) {
         {600, "plain", R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 600","status":600,"details":null}})"},
         {302, "", R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 302","status":302,"details":null}})"},
         {200, " {\"ok\":true,\"data\":\"caf\xff\"} ", "{\"ok\":true,\"data\":\"caf\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
+        // A cut-off character is one malformed sequence; bytes that cannot begin one count singly.
+        {200, "{\"data\":\"a\xe2\x82z\xf0\x9f\x98\"}", "{\"ok\":true,\"data\":{\"data\":\"a\xef\xbf\xbdz\xef\xbf\xbd\"},\"meta\":{\"status\":200}}"},
+        {200, "\"\xc0\xaf\xed\xa0\x80\"", "{\"ok\":true,\"data\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(envelope_from_reply(static_cast<std::uint16_t>(c.status), c.body).dump(), c.expected)
