@@ -188,6 +188,29 @@ TEST(Executor, TransportFailuresBecomeEnvelopes) {
     }
 }
 
+TEST(Executor, BaseUrlsAreSentInTheirParsedForm) {
+    // A base that the settings accept must be sendable: it goes out as the URL parser writes it.
+    struct Case {
+        std::string suffix;
+        std::string request_line;
+    } cases[] = {
+        {"", "GET /api/me HTTP/1.1\r\n"},
+        {"/a b", "GET /a%20b/api/me HTTP/1.1\r\n"},
+        {"/\u00fc", "GET /%C3%BC/api/me HTTP/1.1\r\n"},
+        {"\\v2", "GET /v2/api/me HTTP/1.1\r\n"},
+        {"/x/../v3", "GET /v3/api/me HTTP/1.1\r\n"},
+    };
+    for (const auto& c : cases) {
+        RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        auto state = make_api_state(raw.base_url() + c.suffix);
+        auto envelope = execute_api_request(*state, "GET", "/api/me", std::nullopt, std::nullopt);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ(envelope->dump(), R"({"ok":true,"data":{},"meta":{"status":200}})") << c.suffix;
+        ASSERT_EQ(raw.raw_requests().size(), 1u) << c.suffix;
+        EXPECT_EQ(raw.raw_requests()[0].rfind(c.request_line, 0), 0u) << raw.raw_requests()[0];
+    }
+}
+
 TEST(Executor, ControlCharactersInHeaderValuesMakeTheRequestUnsendable) {
     TestWebService service;
     const std::string network =
