@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/http.h"
+#include "platform/url.h"
 
 namespace orvane::platform {
 
@@ -54,7 +55,12 @@ std::string clean_url_text(const std::string& text) {
 
 // The absolute http(s) URL to request, or an error saying why it cannot be used.
 Expected<std::string> usable_url(const std::string& text) {
-    std::string cleaned = clean_url_text(text);
+    // Parsed as the rest of the launcher parses URLs, so a base that the settings accept is sent
+    // in its serialised form (blanks and non-ASCII percent-encoded, '\\' as '/', IDN as ASCII).
+    auto parsed = parse_url(clean_url_text(text));
+    if (!parsed) return Error{"builder error: " + parsed.error()};
+    parsed->fragment.reset();
+    std::string cleaned = parsed->href();
     CURLU* url = curl_url();
     if (!url) return Error{"builder error: out of memory"};
     Expected<std::string> result = Error{"builder error: relative URL without a base"};
@@ -191,7 +197,9 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     headers = curl_slist_append(headers, "Accept:");
     headers = curl_slist_append(headers, "Expect:");
     for (const auto& header : request.headers) {
-        std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        // curl drops a header whose value is empty or blank; the "name;" form sends it empty.
+        bool blank = header.value.find_first_not_of(" \t") == std::string::npos;
+        std::string line = blank ? header.name + ";" : header.name + ": " + header.value;
         headers = curl_slist_append(headers, line.c_str());
     }
 

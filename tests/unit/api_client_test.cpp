@@ -98,6 +98,9 @@ TEST(Envelopes, RepliesThatAreNotJson) {
         {600, "plain", R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 600","status":600,"details":null}})"},
         {302, "", R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 302","status":302,"details":null}})"},
         {200, " {\"ok\":true,\"data\":\"caf\xff\"} ", "{\"ok\":true,\"data\":\"caf\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
+        // A cut-off character is one malformed sequence; bytes that cannot begin one count singly.
+        {200, "{\"data\":\"a\xe2\x82z\xf0\x9f\x98\"}", "{\"ok\":true,\"data\":{\"data\":\"a\xef\xbf\xbdz\xef\xbf\xbd\"},\"meta\":{\"status\":200}}"},
+        {200, "\"\xc0\xaf\xed\xa0\x80\"", "{\"ok\":true,\"data\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(envelope_from_reply(static_cast<std::uint16_t>(c.status), c.body).dump(), c.expected)
@@ -182,6 +185,29 @@ TEST(Executor, TransportFailuresBecomeEnvelopes) {
         auto envelope = execute_api_request(*state, "GET", "/api/me", std::nullopt, std::nullopt, options);
         ASSERT_TRUE(envelope);
         EXPECT_EQ(envelope->dump(), timeout);
+    }
+}
+
+TEST(Executor, BaseUrlsAreSentInTheirParsedForm) {
+    // A base that the settings accept must be sendable: it goes out as the URL parser writes it.
+    struct Case {
+        std::string suffix;
+        std::string request_line;
+    } cases[] = {
+        {"", "GET /api/me HTTP/1.1\r\n"},
+        {"/a b", "GET /a%20b/api/me HTTP/1.1\r\n"},
+        {"/\u00fc", "GET /%C3%BC/api/me HTTP/1.1\r\n"},
+        {"\\v2", "GET /v2/api/me HTTP/1.1\r\n"},
+        {"/x/../v3", "GET /v3/api/me HTTP/1.1\r\n"},
+    };
+    for (const auto& c : cases) {
+        RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        auto state = make_api_state(raw.base_url() + c.suffix);
+        auto envelope = execute_api_request(*state, "GET", "/api/me", std::nullopt, std::nullopt);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ(envelope->dump(), R"({"ok":true,"data":{},"meta":{"status":200}})") << c.suffix;
+        ASSERT_EQ(raw.raw_requests().size(), 1u) << c.suffix;
+        EXPECT_EQ(raw.raw_requests()[0].rfind(c.request_line, 0), 0u) << raw.raw_requests()[0];
     }
 }
 

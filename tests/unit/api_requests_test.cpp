@@ -66,16 +66,29 @@ TEST(RequestCommands, EachCommandSendsItsRequest) {
     }
 }
 
-TEST(RequestCommands, EmptyGameIdGivesAnEmptyGameHeader) {
-    testing::RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\n{\"ok\":true}");
-    auto state = make_api_state(raw.base_url());
-    auto result = dispatch(*state, "orvane_create_launch_token", {{"gameId", ""}});
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->dump(), R"({"ok":true,"data":{},"meta":{"status":200}})");
-    ASSERT_EQ(raw.raw_requests().size(), 1u);
-    const std::string text = raw.raw_requests()[0];
-    EXPECT_NE(text.find("\r\nX-Orvane-Launcher-Game:\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\n\r\n{\"gameId\":\"\",\"serverCode\":\"RU-1\"}"), std::string::npos) << text;
+TEST(RequestCommands, EmptyOrBlankGameIdStillSendsTheGameHeader) {
+    // Blanks around a header value are not part of it on the wire, so a blank id reads as empty.
+    struct Case {
+        const char* game_id;
+        const char* header_line;
+        const char* body;
+    } cases[] = {
+        {"", "\r\nX-Orvane-Launcher-Game:\r\n", "{\"gameId\":\"\",\"serverCode\":\"RU-1\"}"},
+        {" ", "\r\nX-Orvane-Launcher-Game:\r\n", "{\"gameId\":\" \",\"serverCode\":\"RU-1\"}"},
+        {" \t ", "\r\nX-Orvane-Launcher-Game:\r\n", "{\"gameId\":\" \\t \",\"serverCode\":\"RU-1\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("gameId '") + c.game_id + "'");
+        testing::RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\n{\"ok\":true}");
+        auto state = make_api_state(raw.base_url());
+        auto result = dispatch(*state, "orvane_create_launch_token", {{"gameId", c.game_id}});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->dump(), R"({"ok":true,"data":{},"meta":{"status":200}})");
+        ASSERT_EQ(raw.raw_requests().size(), 1u);
+        const std::string text = raw.raw_requests()[0];
+        EXPECT_NE(text.find(c.header_line), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\r\n\r\n") + c.body), std::string::npos) << text;
+    }
 }
 
 TEST(RequestCommands, SignInBodyAddsOnlyANonBlankSecondFactor) {
