@@ -62,6 +62,28 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     return len;
 }
 
+// Length of the invalid sequence at text[i] that one U+FFFD stands for: the longest start of a
+// valid sequence there (a cut-short character is one replacement), at least the one byte.
+std::size_t invalid_sequence_length(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; lo = 0xA0; }
+    else if (c >= 0xE1 && c <= 0xEC) len = 3;
+    else if (c == 0xED) { len = 3; hi = 0x9F; }
+    else if (c >= 0xEE && c <= 0xEF) len = 3;
+    else if (c == 0xF0) { len = 4; lo = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) { len = 4; hi = 0x8F; }
+    else return 1;
+    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 1;
+    std::size_t k = 2;
+    while (k < len && i + k < text.size() && (byte(i + k) & 0xC0) == 0x80) ++k;
+    return k;
+}
+
 }  // namespace
 
 bool has_nul_byte(const Path& path) { return path.native().find('\0') != std::string::npos; }
@@ -223,7 +245,7 @@ std::string utf8_lossy(std::string_view bytes) {
         std::size_t len = utf8_sequence_length(bytes, i);
         if (len == 0) {
             out += "\xEF\xBF\xBD";
-            ++i;
+            i += invalid_sequence_length(bytes, i);
         } else {
             out.append(bytes.substr(i, len));
             i += len;
