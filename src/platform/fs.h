@@ -16,6 +16,8 @@ using Path = std::filesystem::path;
 // The system's message for an errno value.
 std::string system_error_text(int error_number);
 
+// The system would read such a path only up to the NUL, so every test of one fails.
+bool has_nul_byte(const Path& path);
 bool is_existing_dir(const Path& path);   // follows links; any failure counts as no
 bool is_existing_file(const Path& path);  // follows links; any failure counts as no
 

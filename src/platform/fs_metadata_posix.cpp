@@ -6,7 +6,7 @@ namespace orvane::platform {
 
 bool metadata_readable(const Path& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return !has_nul_byte(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace orvane::platform

@@ -86,16 +86,18 @@ std::size_t malformed_sequence_length(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+bool has_nul_byte(const Path& path) { return path.native().find('\0') != std::string::npos; }
+
 std::string system_error_text(int error_number) { return std::strerror(error_number); }
 
 bool is_existing_dir(const Path& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !has_nul_byte(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool is_existing_file(const Path& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !has_nul_byte(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Expected<std::string> read_file_bytes(const Path& path) {
@@ -196,6 +198,7 @@ Status create_dir_all(const Path& path) {
 }
 
 Expected<Path> canonicalize(const Path& path) {
+    if (has_nul_byte(path)) return Error{"file name contained an unexpected NUL byte"};
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return errno_error();
     Path result(resolved);

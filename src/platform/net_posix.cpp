@@ -11,6 +11,8 @@
 namespace orvane::platform {
 
 bool tcp_connect_probe(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) {
+    // A NUL would cut the name short and probe some other host.
+    if (host.find('\0') != std::string::npos) return false;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

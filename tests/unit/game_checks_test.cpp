@@ -100,6 +100,12 @@ TEST(StatusChecks, HostsAndProblemsBecomeItems) {
         {"only the first mode's program counts",
          [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\gone.exe"; },
          {true, true, false, true}, "Aion host: 127.0.0.1:2106", "127.0.0.1"},
+        {"paths holding a NUL are not the paths before it",
+         [](GameRootFixture&, Json& g) {
+             g["clientRoot"] = std::string("..\\Orvane_Aion\\Client") + '\0';
+             g["clientLaunchModes"][0]["exe"] = g["clientLaunchModes"][0]["exe"].get<std::string>() + '\0';
+         },
+         {false, true, false, true}, "Aion host: 127.0.0.1:2106", "127.0.0.1"},
         {"program is a folder", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client"; },
          {true, true, false, true}, "Aion host: 127.0.0.1:2106", "127.0.0.1"},
     };

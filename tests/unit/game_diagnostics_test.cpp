@@ -70,6 +70,10 @@ TEST(Diagnostics, JavaLookupOutcomes) {
         {"not found", "", 1, ""},
         {"output despite a failing status", "/opt/java\\n", 1, "/opt/java\n"},
         {"invalid UTF-8", "/opt/j\\377va\\n", 0, "/opt/j\xEF\xBF\xBDva\n"},
+        {"a cut-short character is one replacement", "/opt/j\\342\\202va\\342\\n", 0,
+         "/opt/j\xEF\xBF\xBDva\xEF\xBF\xBD\n"},
+        {"stray continuation bytes are one replacement each", "/opt/\\200\\277\\n", 0,
+         "/opt/\xEF\xBF\xBD\xEF\xBF\xBD\n"},
     };
     for (const auto& c : cases) {
         GameRootFixture fx;  // no game file: one "aionConfig" line

@@ -149,6 +149,9 @@ TEST(LaunchGame, Refusals) {
              g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client\\missing";
          },
          [=](auto& fx) { return "Launcher executable not found: " + resolved(fx, "Orvane_Aion/Client/missing.exe"); }},
+        {"program path holding a NUL: not the program before it",
+         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = std::string("..\\Orvane_Aion\\Client\\fake-client.sh") + '\0' + "x"; },
+         [=](auto& fx) { return "Launcher executable not found: " + resolved(fx, std::string("Orvane_Aion/Client/fake-client.sh") + '\0' + "x"); }},
         {"folder missing", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client\\missing"; },
          [=](auto& fx) { return "Launcher cwd not found: " + resolved(fx, "Orvane_Aion/Client/missing"); }},
         {"client root missing",
@@ -234,6 +237,14 @@ TEST(InspectLaunchMode, ReportsResolvedPathsWithoutTheContainmentTest) {
     EXPECT_EQ(second->exe, root + "/../outside.sh");
     EXPECT_TRUE(second->exe_exists);  // launch_game would refuse it
     EXPECT_FALSE(second->cwd_exists);
+
+    game["clientLaunchModes"][1]["exe"] = std::string("..\\Orvane_Aion\\Client\\fake-client.sh") + '\0' + "x";
+    game["clientLaunchModes"][1]["cwd"] = std::string("..\\Orvane_Aion\\Client") + '\0';
+    fx.write_game(game);
+    auto with_nul = inspect_launch_mode_paths("directClient");
+    ASSERT_TRUE(with_nul) << with_nul.error();
+    EXPECT_FALSE(with_nul->exe_exists);
+    EXPECT_FALSE(with_nul->cwd_exists);
 
     game["clientLaunchModes"] = Json::array();
     fx.write_game(game);

@@ -99,6 +99,8 @@ TEST(TcpConnectProbe, LoopbackListenersAndClosedPorts) {
     LoopbackListener v4("127.0.0.1");
     ASSERT_TRUE(v4.available());
     EXPECT_TRUE(tcp_connect_probe("127.0.0.1", v4.port()));
+    // A name holding a NUL is no host at all, not the text before the NUL.
+    EXPECT_FALSE(tcp_connect_probe(std::string("127.0.0.1\0junk", 14), v4.port()));
     ClosedPort closed;
     EXPECT_FALSE(tcp_connect_probe("127.0.0.1", closed.port()));
 
