@@ -25,6 +25,7 @@ constexpr const char* kNumberOutOfRange = "number out of range";
 constexpr const char* kInvalidEscape = "invalid escape";
 constexpr const char* kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
 constexpr const char* kRecursionLimit = "recursion limit exceeded";
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -162,9 +163,19 @@ Expected<std::string> JsonReader::parse_string_body() {
                 std::uint32_t cp = *first;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) return error(kLoneSurrogate);
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (peek() != '\\') return error(kLoneSurrogate);
+                    // A leading surrogate needs a trailing one in a second \u escape; a character
+                    // that does not start one is consumed first, so the position follows it.
+                    if (!peek()) return error(kEofString);
+                    if (peek() != '\\') {
+                        eat();
+                        return error(kUnexpectedEndOfHexEscape);
+                    }
                     eat();
-                    if (peek() != 'u') return error(kLoneSurrogate);
+                    if (!peek()) return error(kEofString);
+                    if (peek() != 'u') {
+                        eat();
+                        return error(kUnexpectedEndOfHexEscape);
+                    }
                     eat();
                     auto second = hex4();
                     if (!second) return Error{second.error()};

@@ -31,6 +31,12 @@ TEST(JsonReader, SyntaxErrorsCarryReaderTextsAndPositions) {
         {"\"abc", "EOF while parsing a string at line 1 column 4"},
         {"\"a\\x\"", "invalid escape at line 1 column 4"},
         {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
+        {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+        {"\"\\ud800", "EOF while parsing a string at line 1 column 7"},
+        {"\"\\ud800\\", "EOF while parsing a string at line 1 column 8"},
+        {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
         {"{1:2}", "key must be a string at line 1 column 2"},
         {std::string(200, '['), "recursion limit exceeded at line 1 column 128"},
     };
