@@ -120,6 +120,39 @@ TEST(JsonReader, TypedRecordErrors) {
     }
 }
 
+// A value under a key the record does not keep is checked for syntax only.
+TEST(JsonReader, DroppedValuesAreOnlyCheckedForSyntax) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    for (const std::string& extra : {std::string("1e400"), std::string("-0.5E-3"), std::string("\"\\ud800\""),
+                                     std::string("{\"a\": [true, null, {}], \"b\": []}"), deep}) {
+        auto read = read_sample(R"({"name": "a", "extra": )" + extra + R"(, "port": 1})");
+        EXPECT_TRUE(read) << extra << ": " << read.error();
+    }
+    const std::vector<TextCase> cases = {
+        {R"({"extra": [1,], "name": "a", "port": 1})", "expected value at line 1 column 14"},
+        {R"({"extra": {"a": 1,}, "name": "a", "port": 1})", "key must be a string at line 1 column 19"},
+        {R"({"extra": {"a" 1}, "name": "a", "port": 1})", "expected `:` at line 1 column 16"},
+        {R"({"extra": {"a": 1 "b": 2}})", "expected `,` or `}` at line 1 column 19"},
+        {R"({"extra": [1 2]})", "expected `,` or `]` at line 1 column 14"},
+        {R"({"extra": [1, 2)", "EOF while parsing a list at line 1 column 15"},
+        {R"({"extra": -, "name": "a", "port": 1})", "invalid number at line 1 column 12"},
+        {R"({"extra": 1., "name": "a", "port": 1})", "invalid number at line 1 column 13"},
+        {R"({"extra": 1e, "name": "a", "port": 1})", "invalid number at line 1 column 13"},
+        {R"({"extra": 01, "name": "a", "port": 1})", "invalid number at line 1 column 12"},
+        {"{\"extra\": \"a\tb\", \"name\": \"a\", \"port\": 1}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
+        {R"({"extra": "\q", "name": "a", "port": 1})", "invalid escape at line 1 column 13"},
+        {R"({"extra": "\u12", "name": "a", "port": 1})", "invalid escape at line 1 column 16"},
+        {R"({"extra": tru, "name": "a", "port": 1})", "expected ident at line 1 column 14"},
+        {R"({"extra": x})", "expected value at line 1 column 11"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_sample(c.input);
+        ASSERT_FALSE(read) << c.input;
+        EXPECT_EQ(read.error(), c.error) << c.input;
+    }
+}
+
 TEST(JsonReader, TypedRecordsReadInAnyOrderAndAsArrays) {
     auto object = read_sample(R"({"port": 2106, "extra": {"x": [1, 2]}, "name": "aion"})");
     ASSERT_TRUE(object) << object.error();
