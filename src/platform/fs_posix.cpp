@@ -39,9 +39,16 @@ Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
     return written;
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid. `invalid_prefix`
+// then receives the length of the bytes that one replacement character stands for: the lead
+// byte and the continuation bytes that still fitted it (Unicode's maximal subpart, as every
+// standard lossy decoder replaces them), at least 1.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size_t* invalid_prefix = nullptr) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    auto invalid = [&](std::size_t prefix) -> std::size_t {
+        if (invalid_prefix) *invalid_prefix = prefix;
+        return 0;
+    };
     unsigned char c = byte(i);
     if (c < 0x80) return 1;
     std::size_t len;
@@ -54,34 +61,12 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     else if (c == 0xF0) { len = 4; lo = 0x90; }
     else if (c >= 0xF1 && c <= 0xF3) len = 4;
     else if (c == 0xF4) { len = 4; hi = 0x8F; }
-    else return 0;
-    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    else return invalid(1);
+    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return invalid(1);
     for (std::size_t k = 2; k < len; ++k) {
-        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) return 0;
+        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) return invalid(k);
     }
     return len;
-}
-
-// Bytes of the malformed sequence that begins at i: a valid lead byte and the continuation bytes
-// that still fit it count as one sequence, so a cut-off character becomes one U+FFFD.
-std::size_t malformed_sequence_length(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) { len = 3; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) { len = 3; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) { len = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) { len = 4; hi = 0x8F; }
-    else return 1;
-    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 1;
-    std::size_t k = 2;
-    while (k < len && i + k < text.size() && (byte(i + k) & 0xC0) == 0x80) ++k;
-    return k;
 }
 
 }  // namespace
@@ -242,10 +227,11 @@ std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t len = utf8_sequence_length(bytes, i);
+        std::size_t invalid_prefix = 1;
+        std::size_t len = utf8_sequence_length(bytes, i, &invalid_prefix);
         if (len == 0) {
             out += "\xEF\xBF\xBD";
-            i += malformed_sequence_length(bytes, i);
+            i += invalid_prefix;
         } else {
             out.append(bytes.substr(i, len));
             i += len;

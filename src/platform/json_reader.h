@@ -64,6 +64,10 @@ private:
     Error peek_error(const std::string& message) const;
 
     Expected<std::string> parse_string_body();  // after the opening quote
+    // Skipping a value the record does not keep: well-formed JSON is all that is checked, so a
+    // dropped value neither decodes its escapes nor converts its numbers nor counts its depth.
+    Status skip_string_body();  // after the opening quote
+    Status skip_number();
     Status parse_ident(const char* rest);
     Expected<Number> parse_number();
     Expected<Json> parse_value(int depth);

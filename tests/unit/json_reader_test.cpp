@@ -31,6 +31,12 @@ TEST(JsonReader, SyntaxErrorsCarryReaderTextsAndPositions) {
         {"\"abc", "EOF while parsing a string at line 1 column 4"},
         {"\"a\\x\"", "invalid escape at line 1 column 4"},
         {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
+        {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+        {"\"\\ud800", "EOF while parsing a string at line 1 column 7"},
+        {"\"\\ud800\\", "EOF while parsing a string at line 1 column 8"},
+        {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
         {"{1:2}", "key must be a string at line 1 column 2"},
         {std::string(200, '['), "recursion limit exceeded at line 1 column 128"},
     };
@@ -106,6 +112,39 @@ TEST(JsonReader, TypedRecordErrors) {
         {R"(["a", null, 1, 2])", "invalid length 4, expected struct Sample with 3 elements at line 1 column 17"},
         {R"({"name": "a", "port": 1, "extra": [1,})", "expected value at line 1 column 38"},
         {R"({"name": "a", "port": 1} x)", "trailing characters at line 1 column 26"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_sample(c.input);
+        ASSERT_FALSE(read) << c.input;
+        EXPECT_EQ(read.error(), c.error) << c.input;
+    }
+}
+
+// A value under a key the record does not keep is checked for syntax only.
+TEST(JsonReader, DroppedValuesAreOnlyCheckedForSyntax) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    for (const std::string& extra : {std::string("1e400"), std::string("-0.5E-3"), std::string("\"\\ud800\""),
+                                     std::string("{\"a\": [true, null, {}], \"b\": []}"), deep}) {
+        auto read = read_sample(R"({"name": "a", "extra": )" + extra + R"(, "port": 1})");
+        EXPECT_TRUE(read) << extra << ": " << read.error();
+    }
+    const std::vector<TextCase> cases = {
+        {R"({"extra": [1,], "name": "a", "port": 1})", "expected value at line 1 column 14"},
+        {R"({"extra": {"a": 1,}, "name": "a", "port": 1})", "key must be a string at line 1 column 19"},
+        {R"({"extra": {"a" 1}, "name": "a", "port": 1})", "expected `:` at line 1 column 16"},
+        {R"({"extra": {"a": 1 "b": 2}})", "expected `,` or `}` at line 1 column 19"},
+        {R"({"extra": [1 2]})", "expected `,` or `]` at line 1 column 14"},
+        {R"({"extra": [1, 2)", "EOF while parsing a list at line 1 column 15"},
+        {R"({"extra": -, "name": "a", "port": 1})", "invalid number at line 1 column 12"},
+        {R"({"extra": 1., "name": "a", "port": 1})", "invalid number at line 1 column 13"},
+        {R"({"extra": 1e, "name": "a", "port": 1})", "invalid number at line 1 column 13"},
+        {R"({"extra": 01, "name": "a", "port": 1})", "invalid number at line 1 column 12"},
+        {"{\"extra\": \"a\tb\", \"name\": \"a\", \"port\": 1}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
+        {R"({"extra": "\q", "name": "a", "port": 1})", "invalid escape at line 1 column 13"},
+        {R"({"extra": "\u12", "name": "a", "port": 1})", "invalid escape at line 1 column 16"},
+        {R"({"extra": tru, "name": "a", "port": 1})", "expected ident at line 1 column 14"},
+        {R"({"extra": x})", "expected value at line 1 column 11"},
     };
     for (const auto& c : cases) {
         auto read = read_sample(c.input);
