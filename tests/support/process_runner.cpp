@@ -1,10 +1,8 @@
 #include "support/process_runner.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <stdexcept>
 
 namespace orvane::testing {
@@ -64,35 +62,8 @@ std::string run_unprivileged(const std::function<std::string()>& work) {
 
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
                        const std::map<std::string, std::optional<std::string>>& env, bool unprivileged) {
-    TempDir io;
-    write_text(io.path() / "in", input);
-    if (unprivileged) give_to_unprivileged_user(io.path());
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int in = open((io.path() / "in").c_str(), O_RDONLY);
-        int out = open((io.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((io.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (unprivileged) drop_root();
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        for (const auto& [key, value] : env) {
-            if (value) setenv(key.c_str(), value->c_str(), 1);
-            else unsetenv(key.c_str());
-        }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    HarnessRun run;
-    run.exit_code = wait_for(pid);
-    run.stdout_text = read_text(io.path() / "out");
-    run.stderr_text = read_text(io.path() / "err");
-    std::istringstream lines(run.stdout_text);
-    std::string line;
-    while (std::getline(lines, line)) run.answers.push_back(Json::parse(line));
-    return run;
+    if (!unprivileged) return run_program_with(program, cwd, input, env);
+    return run_program_with(program, cwd, input, env, give_to_unprivileged_user, drop_root);
 }
 
 }  // namespace orvane::testing

@@ -61,10 +61,13 @@ std::string read_text(const Path& path) {
 
 Json call(const std::string& name, Json args) { return Json{{"command", name}, {"args", std::move(args)}}; }
 
-HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
-                             const std::map<std::string, std::optional<std::string>>& env) {
+HarnessRun run_program_with(const Path& program, const Path& cwd, const std::string& input,
+                            const std::map<std::string, std::optional<std::string>>& env,
+                            const std::function<void(const Path& io_dir)>& before_start,
+                            const std::function<void()>& in_child) {
     TempDir io;
     write_text(io.path() / "in", input);
+    if (before_start) before_start(io.path());
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -74,12 +77,13 @@ HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (in_child) in_child();
         if (chdir(cwd.c_str()) != 0) _exit(127);
         for (const auto& [key, value] : env) {
             if (value) setenv(key.c_str(), value->c_str(), 1);
             else unsetenv(key.c_str());
         }
-        execl(ORVANE_HARNESS_PATH, ORVANE_HARNESS_PATH, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -92,6 +96,11 @@ HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
     std::string line;
     while (std::getline(lines, line)) run.answers.push_back(Json::parse(line));
     return run;
+}
+
+HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
+                             const std::map<std::string, std::optional<std::string>>& env) {
+    return run_program_with(ORVANE_HARNESS_PATH, cwd, input, env);
 }
 
 HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,

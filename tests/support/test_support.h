@@ -1,6 +1,7 @@
 #pragma once
 // Shared test fixtures: temporary folders, a temporary launcher root, and the bridge harness.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,14 @@ HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,
                        const std::map<std::string, std::optional<std::string>>& env = {});
 HarnessRun run_harness_lines(const Path& cwd, const std::string& input,
                              const std::map<std::string, std::optional<std::string>>& env = {});
+
+// Runs `program` in `cwd` with `input` on standard input, like the harness runs above.
+// `before_start` gets the folder of the input and output files; `in_child` runs in the child
+// just before the program starts.
+HarnessRun run_program_with(const Path& program, const Path& cwd, const std::string& input,
+                            const std::map<std::string, std::optional<std::string>>& env = {},
+                            const std::function<void(const Path& io_dir)>& before_start = {},
+                            const std::function<void()>& in_child = {});
 
 // {"command": name, "args": args}
 Json call(const std::string& name, Json args = Json::object());
