@@ -22,7 +22,13 @@ struct DetachedProcess {
     std::vector<std::pair<std::string, std::string>> env;
     // Detach from the launcher's session and terminal (the program runs like one in its own window).
     bool new_session = false;
+    // Standard input, output and error go to /dev/null instead of the launcher's.
+    bool quiet = false;
 };
+
+// A program named with a slash is taken as it stands; a bare name is looked up in PATH.
+// Fails with the system's message when no executable file is found.
+Expected<std::string> locate_program(const std::string& program);
 
 // Environment names are case-sensitive on this system: an entry replaces only the variable
 // spelled exactly the same.

@@ -54,23 +54,6 @@ bool is_executable_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// A program named with a slash is taken as it stands; a bare name is looked up in PATH.
-Expected<std::string> locate_program(const std::string& program) {
-    if (program.empty()) return Error{system_error_text(ENOENT)};
-    if (program.find('/') != std::string::npos) return program;
-    const char* path_env = std::getenv("PATH");
-    std::string search = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= search.size()) {
-        std::size_t end = search.find(':', start);
-        if (end == std::string::npos) end = search.size();
-        std::string dir = search.substr(start, end - start);
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        if (is_executable_file(candidate)) return candidate;
-        start = end + 1;
-    }
-    return Error{system_error_text(ENOENT)};
-}
 
 // In a forked child: undo what the launcher changed for itself.
 void reset_child_signals() {
@@ -134,6 +117,23 @@ Status check_exec_texts(const std::string& program, const std::vector<std::strin
 
 }  // namespace
 
+Expected<std::string> locate_program(const std::string& program) {
+    if (program.empty()) return Error{system_error_text(ENOENT)};
+    if (program.find('/') != std::string::npos) return program;
+    const char* path_env = std::getenv("PATH");
+    std::string search = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= search.size()) {
+        std::size_t end = search.find(':', start);
+        if (end == std::string::npos) end = search.size();
+        std::string dir = search.substr(start, end - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (is_executable_file(candidate)) return candidate;
+        start = end + 1;
+    }
+    return Error{system_error_text(ENOENT)};
+}
+
 Status start_detached(const DetachedProcess& process) {
     if (auto valid = check_exec_texts(process.program, process.args, process.env); !valid) return valid;
     auto path = locate_program(process.program);
@@ -165,6 +165,15 @@ Status start_detached(const DetachedProcess& process) {
         if (program < 0) write_errno_and_exit(report[1], errno);
         if (program > 0) _exit(0);
         reset_child_signals();
+        if (process.quiet) {
+            int null_fd = ::open("/dev/null", O_RDWR);
+            if (null_fd >= 0) {
+                ::dup2(null_fd, 0);
+                ::dup2(null_fd, 1);
+                ::dup2(null_fd, 2);
+                if (null_fd > 2) ::close(null_fd);
+            }
+        }
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) write_errno_and_exit(report[1], errno);
         close_launcher_descriptors_on_exec();
         ::execve(image.path.c_str(), image.argv.data(), image.envp.data());
