@@ -1,6 +1,5 @@
 #include "core/settings_commands.h"
 
-#include <unistr.h>
 
 #include <array>
 #include <cstdint>
@@ -9,29 +8,11 @@
 #include "core/settings_access.h"
 #include "core/settings_file.h"
 #include "deployment.h"
+#include "platform/text.h"
 #include "platform/url.h"
 
 namespace orvane {
 namespace {
-
-bool is_unicode_white_space(std::uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-bool is_blank(const std::string& text) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        ucs4_t c = 0;
-        int len = u8_mbtouc(&c, s + i, text.size() - i);
-        if (len <= 0) return false;
-        if (!is_unicode_white_space(c)) return false;
-        i += static_cast<std::size_t>(len);
-    }
-    return true;
-}
 
 // The locked keys with the record's field for each, in the order they are tested.
 const std::array<std::pair<const char*, std::string LauncherConfig::*>, 6> kLockedKeys = {{
@@ -92,7 +73,7 @@ Status validate_launcher_config(const LauncherConfig& config) {
     else return Error{"environment must be development or production"};
     if (auto s = validate_api_url(config.apiBaseUrl, "apiBaseUrl", strict); !s) return s;
     if (auto s = validate_api_url(config.productionApiBaseUrl, "productionApiBaseUrl", strict); !s) return s;
-    if (is_blank(config.projectRoot) || is_blank(config.logsDir)) {
+    if (platform::is_blank_text(config.projectRoot) || platform::is_blank_text(config.logsDir)) {
         return Error{"projectRoot/logsDir cannot be empty"};
     }
     auto ids = list_game_ids();

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
+#include "platform/text.h"
 
 namespace orvane {
 namespace {
@@ -37,51 +38,6 @@ const std::vector<FieldRef>& config_fields() {
 
 std::string production_host() { return deployment::kProductionHost; }
 std::string www_host() { return "www." + production_host(); }
-
-bool is_unicode_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Decodes the UTF-8 sequence of `len` bytes at s[i]; false when it is not one well-formed character.
-bool decode_at(std::string_view s, std::size_t i, std::size_t len, char32_t& out) {
-    if (len == 0 || i + len > s.size() || !platform::is_valid_utf8(s.substr(i, len))) return false;
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    switch (len) {
-        case 1: out = b(0); break;
-        case 2: out = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); break;
-        case 3: out = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F); break;
-        default: out = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-    return true;
-}
-
-std::size_t lead_length(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) return 2;
-    if ((c & 0xF0) == 0xE0) return 3;
-    if ((c & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
-std::string_view trim_unicode_white_space(std::string_view s) {
-    std::size_t begin = 0, end = s.size();
-    while (begin < end) {
-        std::size_t len = lead_length(static_cast<unsigned char>(s[begin]));
-        char32_t c;
-        if (!decode_at(s.substr(0, end), begin, len, c) || !is_unicode_white_space(c)) break;
-        begin += len;
-    }
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        char32_t c;
-        if (!decode_at(s.substr(0, end), start, end - start, c) || !is_unicode_white_space(c)) break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
-}
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -125,7 +81,7 @@ LauncherConfig default_launcher_config() {
 }
 
 std::string normalize_api_base_url(const std::string& text) {
-    std::string_view trimmed = trim_unicode_white_space(text);
+    std::string_view trimmed = platform::trim_unicode_white_space(text);
     while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
     if (equals_ignoring_ascii_case(trimmed, "http://" + production_host())) {
         return "https://" + ascii_lower(production_host());

@@ -3,6 +3,7 @@
 #include "deployment.h"
 #include "games/game_config.h"
 #include "platform/net.h"
+#include "platform/text.h"
 
 namespace orvane {
 
@@ -25,26 +26,6 @@ bool tcp_port_reachable(const std::string& host, std::uint16_t port) {
 namespace {
 
 constexpr const char* kNoPrimaryMode = "Primary launch mode is not configured";
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// True when nothing but white space (in the Unicode sense) remains after trimming both ends.
-bool is_blank(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (i + len > text.size()) return false;
-        char32_t c = len == 1 ? b : (b & (0x7F >> len));
-        for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (!is_unicode_space(c)) return false;
-        i += len;
-    }
-    return true;
-}
 
 CheckItem folder_item(const char* key, const char* caption, const std::string& configured) {
     platform::Path path = resolve_config_path(configured);
@@ -69,7 +50,7 @@ std::vector<CheckItem> collect_status_checks(const std::string& mode, const Port
     items.push_back(folder_item("clientRoot", "Client root: ", config->clientRoot));
     items.push_back(folder_item("serverRoot", "Server root: ", config->serverRoot));
     items.push_back(primary_program_item("launchMode", "Primary launcher: ", *config));
-    items.push_back({"serverHost", !is_blank(host),
+    items.push_back({"serverHost", !platform::is_blank_text(host),
                      "Aion host: " + host_text + ":" + std::to_string(config->loginPort)});
     if (mode == "dev") {
         items.push_back({"loginPortReachable", probe(host, config->loginPort),

@@ -1,5 +1,7 @@
 #include "orvane_api/api_client.h"
 
+#include "platform/text.h"
+
 #include "core/guarded.h"
 #include "core/settings_access.h"
 #include "deployment.h"
@@ -35,51 +37,10 @@ const char* service_failure_kind(std::uint16_t status) {
     return "ApiError";
 }
 
-// Decodes one UTF-8 sequence at i; false for a malformed one.
-bool next_code_point(const std::string& s, std::size_t& i, char32_t& out) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len; ++k) {
-        auto cb = static_cast<unsigned char>(s[i + k]);
-        if ((cb >> 6) != 2) return false;
-        c = (c << 6) | (cb & 0x3F);
-    }
-    i += len;
-    out = c;
-    return true;
-}
-
 }  // namespace
 
-bool is_unicode_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string trim_unicode_white_space(const std::string& text) {
-    // Positions of the first and one past the last character that is not white space.
-    std::size_t begin = std::string::npos, end = 0, i = 0;
-    while (i < text.size()) {
-        std::size_t start = i;
-        char32_t c = 0;
-        if (!next_code_point(text, i, c)) {
-            i = start + 1;
-            c = 0xFFFD;
-        }
-        if (!is_unicode_white_space(c)) {
-            if (begin == std::string::npos) begin = start;
-            end = i;
-        }
-    }
-    if (begin == std::string::npos) return std::string();
-    return text.substr(begin, end - begin);
-}
-
 std::string join_api_url(const std::string& base, const std::string& path) {
-    std::string b = trim_unicode_white_space(base);
+    std::string b(platform::trim_unicode_white_space(base));
     while (!b.empty() && b.back() == '/') b.pop_back();
     const std::string production = deployment::kProductionHost;
     const std::string www = "www." + production;

@@ -37,8 +37,4 @@ CommandResult execute_api_request(AppState& state, const std::string& method, co
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options = {});
 
-// Text helpers shared by the web-service tools.
-bool is_unicode_white_space(char32_t c);
-std::string trim_unicode_white_space(const std::string& text);
-
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include "orvane_api/requests.h"
 
+#include "platform/text.h"
+
 namespace orvane {
 
 CommandResult orvane_login(AppState& state, const std::string& email_or_username, const std::string& password,
@@ -9,7 +11,7 @@ CommandResult orvane_login(AppState& state, const std::string& email_or_username
     body["emailOrUsername"] = email_or_username;
     body["password"] = password;
     body["rememberMe"] = remember_me;
-    if (two_factor_code && !trim_unicode_white_space(*two_factor_code).empty())
+    if (two_factor_code && !platform::trim_unicode_white_space(*two_factor_code).empty())
         body["twoFactorCode"] = *two_factor_code;
     return execute_api_request(state, "POST", "/api/auth/login", body, std::nullopt, options);
 }

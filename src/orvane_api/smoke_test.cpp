@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/http.h"
 #include "platform/json_reader.h"
+#include "platform/text.h"
 
 namespace orvane {
 namespace {
@@ -14,7 +15,6 @@ std::string without_trailing_slashes(std::string text) {
     return text;
 }
 
-bool is_blank_text(const std::string& text) { return trim_unicode_white_space(text).empty(); }
 
 Json failure_check(const char* name, const platform::HttpFailure& failure) {
     Json check = Json::object();
@@ -84,7 +84,7 @@ CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& ti
             const auto& response = std::get<platform::HttpResponse>(outcome);
             std::string text = platform::utf8_lossy(response.body);
             const char* status = "ok";
-            if (is_blank_text(text)) status = "contract-mismatch";
+            if (platform::is_blank_text(text)) status = "contract-mismatch";
             else if (!platform::parse_json_text(text)) status = "invalid-json";
             checks.push_back(response_check("bootstrap", status, response.status));
         }

@@ -8,4 +8,11 @@ namespace orvane::platform {
 // Full Unicode upper-case mapping (one character may become several: "ß" -> "SS").
 std::string to_upper_unicode(std::string_view utf8);
 
+// White space in the Unicode sense (White_Space property).
+bool is_unicode_white_space(char32_t c);
+// The text without Unicode white space at either end; a malformed byte sequence is not white space.
+std::string_view trim_unicode_white_space(std::string_view utf8);
+// Nothing but Unicode white space (the empty text included).
+inline bool is_blank_text(std::string_view utf8) { return trim_unicode_white_space(utf8).empty(); }
+
 }  // namespace orvane::platform
