@@ -1,5 +1,7 @@
 #include "platform/json_reader.h"
 
+#include "platform/text.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -27,24 +29,6 @@ constexpr const char* kControlCharacter = "control character (\\u0000-\\u001F) f
 constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
 constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
 constexpr const char* kRecursionLimit = "recursion limit exceeded";
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
