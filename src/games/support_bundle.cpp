@@ -1,5 +1,7 @@
 #include "games/support_bundle.h"
 
+#include <cerrno>
+
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "platform/clock.h"
@@ -9,11 +11,20 @@ namespace orvane {
 
 using platform::Path;
 
+namespace {
+
+// A bundle folder found in place as a link would send the copies outside the bundles folder.
+Status create_bundle_dir(const Path& dir) {
+    if (auto made = platform::create_dir_all(dir); !made) return made;
+    if (platform::is_symbolic_link(dir)) return Error{platform::system_error_text(ELOOP)};
+    return ok_status();
+}
+
+}  // namespace
+
 Status copy_into_bundle(const Path& bundle, const Path& source, const std::string& name) {
     if (!platform::metadata_readable(source)) return ok_status();
-    auto bytes = platform::read_file_bytes(source);
-    if (!bytes) return Error{bytes.error()};
-    return platform::write_file_atomic(bundle / name, *bytes);
+    return platform::copy_file_atomic(source, bundle / name);
 }
 
 Expected<std::string> export_support_bundle(AppState& state) {
@@ -23,7 +34,7 @@ Expected<std::string> export_support_bundle(AppState& state) {
 
     Path root = resolve_launcher_root();
     Path bundle = support_bundles_dir_path() / platform::local_time_text("%Y%m%d-%H%M%S");
-    if (auto made = platform::create_dir_all(bundle); !made) return Error{made.error()};
+    if (auto made = create_bundle_dir(bundle); !made) return Error{made.error()};
 
     const std::pair<Path, const char*> sources[] = {
         {root / "logs" / "launcher.log", "launcher.log"},
@@ -39,17 +50,15 @@ Expected<std::string> export_support_bundle(AppState& state) {
     Path samples = contract_samples_dir_path();
     if (platform::metadata_readable(samples)) {
         Path target = bundle / "contract-samples";
-        if (auto made = platform::create_dir_all(target); !made) return Error{made.error()};
+        if (auto made = create_bundle_dir(target); !made) return Error{made.error()};
         auto names = platform::list_dir(samples);
         if (!names) return Error{names.error()};
         for (const auto& name : *names) {
             Path source = samples / name;
             if (!platform::is_existing_file(source)) continue;
             std::string target_name = platform::is_valid_utf8(name) ? name : "sample.json";
-            auto bytes = platform::read_file_bytes(source);
-            if (!bytes) return Error{bytes.error()};
-            if (auto written = platform::write_file_atomic(target / target_name, *bytes); !written) {
-                return Error{written.error()};
+            if (auto copied = platform::copy_file_atomic(source, target / target_name); !copied) {
+                return Error{copied.error()};
             }
         }
     }

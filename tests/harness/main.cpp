@@ -4,6 +4,7 @@
 
 #include "bridge/dispatcher.h"
 #include "core/startup.h"
+#include "platform/page_bridge.h"
 
 namespace {
 
@@ -27,21 +28,12 @@ int main() {
     ReportingOpen open;
     orvane::CommandContext context{**state, open};
 
+    // Each line is one page message, read by the page bridge's own strict, depth-limited reader,
+    // so every line gets an answer, however it is malformed.
     std::string line;
     while (std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        orvane::Json answer;
-        orvane::Json call = orvane::Json::parse(line, nullptr, false);
-        if (call.is_discarded() || !call.is_object() || !call.contains("command") ||
-            !call["command"].is_string()) {
-            answer = {{"ok", false}, {"error", "harness: expected {\"command\": NAME, \"args\": VALUE}"}};
-        } else {
-            orvane::Json args = call.contains("args") ? call["args"] : orvane::Json::object();
-            auto result = orvane::dispatch_command(context, call["command"].get<std::string>(), args);
-            if (result) answer = {{"ok", true}, {"value", *result}};
-            else answer = {{"ok", false}, {"error", result.error()}};
-        }
-        std::cout << answer.dump(-1, ' ', false, orvane::Json::error_handler_t::replace) << std::endl;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::cout << orvane::platform::answer_page_message(context, line) << std::endl;
     }
     return 0;
 }
