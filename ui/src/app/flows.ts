@@ -1,28 +1,30 @@
 import {
+  apiHealthCheck,
+  checkGameStatus,
+  clearLauncherLog as clearLauncherLogCommand,
   exportSupportBundle,
+  fixGameClientConfig,
+  getLauncherResolvedPaths,
   getLauncherSettings,
-  invokeCommand,
   listGames,
+  openProjectPath as openProjectPathCommand,
+  openUrl,
   platformApi,
+  readGameLogs,
   resetLauncherSettings,
+  runGameAction,
+  runGameDiagnostics,
   sessionClear,
   sessionGetStatus,
   sessionRestore,
   sessionStoreSecure,
   setLauncherMode,
   updateLauncherSettings,
-  apiHealthCheck,
+  writeLauncherLog,
 } from '../bridge/api';
 import { isObject } from '../bridge/json';
 import { websiteUrl } from '../bridge/site';
-import type {
-  GameEntry,
-  GameStatusResult,
-  JsonObject,
-  LauncherConfig,
-  LauncherResolvedPaths,
-  SmokeTestReport,
-} from '../bridge/types';
+import type { GameEntry, JsonObject, LauncherConfig, SmokeTestReport } from '../bridge/types';
 import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
 
@@ -61,7 +63,7 @@ export function createFlows(store: StateStore) {
   const selectedGameId = () => selectedGameOf(state())?.id ?? null;
 
   async function writeLog(text: string): Promise<void> {
-    await invokeCommand('write_launcher_log', { message: text });
+    await writeLauncherLog(text);
   }
 
   async function loadLauncherState(): Promise<void> {
@@ -108,7 +110,7 @@ export function createFlows(store: StateStore) {
     if (current.autoCheckDone) return;
     set({ autoCheckDone: true });
     fire(
-      invokeCommand<GameStatusResult>('check_game_status', { gameId }).then((gameStatus) => set({ gameStatus })),
+      checkGameStatus(gameId).then((gameStatus) => set({ gameStatus })),
     );
   }
 
@@ -211,7 +213,7 @@ export function createFlows(store: StateStore) {
   async function refreshStatus(): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    const gameStatus = await invokeCommand<GameStatusResult>('check_game_status', { gameId });
+    const gameStatus = await checkGameStatus(gameId);
     set({ gameStatus });
     await writeLog(`Проверка статуса завершена для ${gameId}`);
   }
@@ -219,7 +221,7 @@ export function createFlows(store: StateStore) {
   async function runAction(actionId: string): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    const text = await invokeCommand<string>('run_game_action', { gameId, actionId });
+    const text = await runGameAction(gameId, actionId);
     await writeLog(String(text));
     await refreshStatus();
   }
@@ -227,18 +229,18 @@ export function createFlows(store: StateStore) {
   async function readLogs(): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    const lines = await invokeCommand<string[]>('read_game_logs', { gameId, lines: 100 });
+    const lines = await readGameLogs(gameId, 100);
     set({ logLines: Array.isArray(lines) ? lines : [] });
   }
 
   async function runDiagnostics(): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    set({ diagnosticsText: await invokeCommand<string>('run_game_diagnostics', { gameId }) });
+    set({ diagnosticsText: await runGameDiagnostics(gameId) });
   }
 
   async function refreshLauncherPaths(): Promise<void> {
-    set({ launcherPaths: await invokeCommand<LauncherResolvedPaths>('get_launcher_resolved_paths') });
+    set({ launcherPaths: await getLauncherResolvedPaths() });
   }
 
   async function runApiHealth(): Promise<void> {
@@ -279,19 +281,19 @@ export function createFlows(store: StateStore) {
   }
 
   function openWebsite(): void {
-    fire(invokeCommand('open_url', { url: websiteUrl(state().settings?.apiBaseUrl) }));
+    fire(openUrl(websiteUrl(state().settings?.apiBaseUrl)));
   }
 
   function openProjectPath(pathKey: string): void {
-    fire(invokeCommand('open_project_path', { pathKey }));
+    fire(openProjectPathCommand(pathKey));
   }
 
   function clearLauncherLog(): void {
-    fire(invokeCommand('clear_launcher_log'));
+    fire(clearLauncherLogCommand());
   }
 
   function fixClientConfig(gameId: string): void {
-    fire(invokeCommand('fix_game_client_config', { gameId }));
+    fire(fixGameClientConfig(gameId));
   }
 
   const { playerLaunch, devLaunch } = createPipelines(store, writeLog);

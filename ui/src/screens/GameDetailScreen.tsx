@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { invokeCommand } from '../bridge/api';
+import { inspectLaunchMode } from '../bridge/api';
 import { isObject } from '../bridge/json';
 import type { GameEntry, GameStatusResult, LaunchModeEntry, LaunchModeInspect } from '../bridge/types';
 import { Button, PageHeader, Panel, StatusPill, asText } from '../widgets';
@@ -31,7 +31,7 @@ function useInspections(modes: LaunchModeEntry[]): Record<string, LaunchModeInsp
       const collected: Record<string, LaunchModeInspect> = {};
       for (const mode of modes) {
         try {
-          const result = await invokeCommand<LaunchModeInspect>('inspect_launch_mode', { launchModeId: mode.id });
+          const result = await inspectLaunchMode(mode.id);
           if (abandoned) return;
           collected[asText(mode.id)] = result;
         } catch {
