@@ -23,6 +23,7 @@ import {
   writeLauncherLog,
 } from '../bridge/api';
 import { isObject } from '../bridge/json';
+import { launchModesOf } from '../bridge/models';
 import { websiteUrl } from '../bridge/site';
 import type { GameEntry, JsonObject, LauncherConfig, SmokeTestReport } from '../bridge/types';
 import { createPipelines } from './pipelines';
@@ -39,19 +40,15 @@ function errorText(reason: unknown): string {
   return String(reason);
 }
 
-function launchModesOf(game: GameEntry): NonNullable<GameEntry['clientLaunchModes']> {
-  return Array.isArray(game.clientLaunchModes) ? game.clientLaunchModes : [];
-}
-
 export function defaultLaunchModeId(game: GameEntry): string {
-  const modes = launchModesOf(game).filter(isObject);
+  const modes = launchModesOf(game);
   const primary = modes.find((mode) => mode.primary === true && !mode.blocked);
   return primary?.id ?? modes[0]?.id ?? 'officialRootLauncher';
 }
 
 /** The launch mode a game card starts: its first primary mode, blocked or not. */
 export function cardLaunchModeId(game: GameEntry): string {
-  const primary = launchModesOf(game).filter(isObject).find((mode) => mode.primary === true);
+  const primary = launchModesOf(game).find((mode) => mode.primary === true);
   return primary?.id ?? 'officialRootLauncher';
 }
 

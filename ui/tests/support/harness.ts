@@ -2,7 +2,8 @@
 // The back end's bridge harness, asked for what the page must agree with: the command table and
 // the content-security policy the window serves the page under.
 import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const HARNESS_NAME = 'orvane-bridge-harness';
@@ -32,9 +33,21 @@ export const skipWithoutHarness = HARNESS === null && !HARNESS_REQUIRED;
 /** The harness's answer to one of its questions (`--command-table`, `--page-policy`), trimmed. */
 export function askHarness(flag: string): string {
   if (HARNESS === null) throw new Error(`no ${HARNESS_NAME} under ${BUILD_DIR}: build first (scripts/build.sh)`);
-  const run = spawnSync(HARNESS, [flag], { encoding: 'utf8', timeout: 30_000 });
-  if (run.status !== 0) throw new Error(`${HARNESS} ${flag} failed (${run.status}): ${run.stderr}`);
-  return run.stdout.trim();
+  // A harness that does not know the question starts up instead; its files then land in a scratch folder.
+  const scratch = mkdtempSync(join(tmpdir(), 'orvane-harness-'));
+  try {
+    const run = spawnSync(HARNESS, [flag], {
+      cwd: scratch,
+      env: { ...process.env, HOME: scratch, APPDATA: undefined, LOCALAPPDATA: undefined },
+      encoding: 'utf8',
+      input: '',
+      timeout: 30_000,
+    });
+    if (run.status !== 0) throw new Error(`${HARNESS} ${flag} failed (${run.status}): ${run.stderr}`);
+    return run.stdout.trim();
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 }
 
 export interface CommandRow {
