@@ -106,9 +106,7 @@ export function createFlows(store: StateStore) {
     }
     if (current.autoCheckDone) return;
     set({ autoCheckDone: true });
-    fire(
-      checkGameStatus(gameId).then((gameStatus) => set({ gameStatus })),
-    );
+    fire(checkGameStatus(gameId).then((gameStatus) => set({ gameStatus })));
   }
 
   async function signIn(login: string, password: string, remember: boolean, code: string): Promise<void> {
