@@ -63,19 +63,19 @@ export function LauncherApp() {
 
   if (state.settings === null) {
     return (
-      <div class="orv-loading">
+      <main class="orv-loading">
         {state.startupError === '' ? (
           <Spinner label="Загрузка лаунчера..." />
         ) : (
           <AlertBox title="Сообщение лаунчера" message={state.startupError} />
         )}
-      </div>
+      </main>
     );
   }
 
   if (state.mode === 'player' && !signedIn) {
     return (
-      <div class="orv-login-view">
+      <main class="orv-login-view">
         <LoginScreen
           onLogin={(login, password, remember, code) => fire(flows.signIn(login, password, remember, code))}
           onContinueDevMode={() => fire(flows.continueInDevMode())}
@@ -104,7 +104,7 @@ export function LauncherApp() {
             />
           </div>
         ) : null}
-      </div>
+      </main>
     );
   }
 
