@@ -338,7 +338,7 @@ describe.skipIf(!existsSync(CHROMIUM))('the built page in Chromium', () => {
         await page.waitForTimeout(300);
       }
       if (name === 'diagnostics' && scenario === 'dev') {
-        await page.getByText('Пути лаунчера').waitFor();
+        await page.getByText('Пути лаунчера', { exact: true }).waitFor();
         for (const label of ['Проверить API health', 'Запустить API smoke test', 'Снять API-контракты', 'Экспорт support bundle', 'Запустить Dev-диагностику']) {
           await page.locator('.orv-page').getByRole('button', { name: label, exact: true }).click();
         }
