@@ -150,13 +150,14 @@ protected:
         return eventually([&] { return text().find(wanted) != std::string::npos; }, limit);
     }
 
-    // The first visible element matching `css` whose own text, trimmed, is `label` (any text when
-    // empty); empty when there is none.
+    // The first visible element (or option of a list) matching `css` whose text, trimmed, is `label`
+    // (any text when empty); empty when there is none.
     std::string find(const std::string& css, const std::string& label = "") {
         Json body = {{"script", R"(
             const [css, label] = arguments;
             return [...document.querySelectorAll(css)].find((e) =>
-              e.offsetParent !== null && (label === '' || e.textContent.trim() === label)) || null;
+              (e.offsetParent !== null || e.tagName === 'OPTION') &&
+              (label === '' || e.textContent.trim() === label)) || null;
         )"},
                      {"args", Json::array({css, label})}};
         Json found = page_->value("POST", "/execute/sync", &body);
@@ -341,6 +342,18 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
               "Автоисправление production client config отключено: используйте bootstrap config и release-пакет "
               "клиента.");
     EXPECT_FALSE(std::filesystem::exists(demo_.game() / "Client" / "config.ini"));
+
+    // The direct mode, chosen in the detail view, starts AION.bin with its arguments in bin32.
+    click("Direct Aion client", "option");
+    click("Запустить Aion локально");
+    Path bin32 = demo_.game() / "Client" / "bin32";
+    std::optional<Json> direct;
+    ASSERT_TRUE(eventually([&] { return (direct = client_record(bin32)).has_value(); }, kSettle)) << text();
+    const std::string port = std::to_string(demo_.login_port());
+    EXPECT_EQ((*direct)["args"], Json::array({"-ip:127.0.0.1", "-port:" + port, "-cc:1", "-lang:enu", "-ingameshop"}));
+    EXPECT_EQ((*direct)["cwd"], std::filesystem::canonical(bin32).string());
+    EXPECT_EQ((*direct)["env"], Json::object()) << "the direct mode sets no environment";
+    EXPECT_TRUE(shows("Aion запущен через directAionBin")) << text();
 
     // Diagnostics: dev text, API health, smoke test, contract capture, support bundle.
     navigate("Диагностика");

@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
     gtk_label_set_markup(GTK_LABEL(heading), "<big><b>Orvane demo client</b></big>");
     gtk_widget_set_halign(heading, GTK_ALIGN_START);
     GtkWidget* body = gtk_label_new(text.c_str());
-    gtk_label_set_selectable(GTK_LABEL(body), TRUE);
     gtk_label_set_line_wrap(GTK_LABEL(body), TRUE);
     gtk_widget_set_halign(body, GTK_ALIGN_START);
     gtk_widget_set_valign(body, GTK_ALIGN_START);
@@ -98,7 +97,6 @@ int main(int argc, char** argv) {
     gtk_box_pack_end(GTK_BOX(box), close, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
     gtk_widget_show_all(window);
-    gtk_widget_grab_focus(close);  // a focused selectable label would show all its text selected
     gtk_main();
     return 0;
 }
