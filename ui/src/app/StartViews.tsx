@@ -6,13 +6,13 @@ import type { LauncherState } from './state';
 
 export function LoadingView(props: { startupError: string }) {
   return (
-    <div class="orv-loading">
+    <main class="orv-loading">
       {props.startupError === '' ? (
         <Spinner label="Загрузка лаунчера..." />
       ) : (
         <AlertBox title="Сообщение лаунчера" message={props.startupError} />
       )}
-    </div>
+    </main>
   );
 }
 
@@ -41,7 +41,7 @@ function OfflineBox(props: { flows: Flows }) {
 export function LoginView(props: { state: LauncherState; flows: Flows; devToolsAllowed: boolean }) {
   const { state, flows } = props;
   return (
-    <div class="orv-login-view">
+    <main class="orv-login-view">
       <LoginScreen
         onLogin={(login, password, remember, code) => fire(flows.signIn(login, password, remember, code))}
         onContinueDevMode={() => fire(flows.continueInDevMode())}
@@ -53,6 +53,6 @@ export function LoginView(props: { state: LauncherState; flows: Flows; devToolsA
       />
       {state.sessionHint !== '' ? <p class="orv-login-view__hint">{state.sessionHint}</p> : null}
       {state.authState === 'offline' ? <OfflineBox flows={flows} /> : null}
-    </div>
+    </main>
   );
 }
