@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_set>
 
 namespace orvane::platform {
 namespace {
@@ -39,10 +40,85 @@ int hex_value(unsigned char c) {
 
 bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '9'; }
 
+// Members of an object being read, appended in O(1) each. A repeated key keeps the place it first
+// took and takes the later value. Small objects are searched directly; larger ones keep a hash set
+// of member positions so a reply with many members is not read in quadratic time. The members
+// wait in a plain vector and go into the object once, at its final size: the object's own vector
+// copies its values whenever it grows, as its keys are const.
+class ObjectMembers {
+public:
+    ObjectMembers() = default;
+    ObjectMembers(const ObjectMembers&) = delete;  // the index refers back to its owner
+    ObjectMembers& operator=(const ObjectMembers&) = delete;
+
+    void put(std::string key, Json value) {
+        if (auto found = find(key); found != kNone) {
+            members_[found].second = std::move(value);
+            return;
+        }
+        members_.emplace_back(std::move(key), std::move(value));
+        if (index_) index_->insert(members_.size() - 1);
+        else if (members_.size() > kDirectSearchLimit) build_index();
+    }
+
+    Json take() {
+        Json object = Json::object();
+        object.get_ref<Json::object_t&>().reserve(members_.size());
+        for (auto& [key, value] : members_) append_new_member(object, std::move(key), std::move(value));
+        return object;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kDirectSearchLimit = 16;
+
+    // Positions hash and compare by their member's key; kNone stands for the key being looked up.
+    struct KeyOf {
+        const ObjectMembers* owner;
+        std::string_view operator()(std::size_t i) const {
+            return i == kNone ? std::string_view(*owner->probe_) : std::string_view(owner->members_[i].first);
+        }
+    };
+    struct Hash {
+        KeyOf key;
+        std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>{}(key(i)); }
+    };
+    struct Equal {
+        KeyOf key;
+        bool operator()(std::size_t a, std::size_t b) const { return key(a) == key(b); }
+    };
+    using Index = std::unordered_set<std::size_t, Hash, Equal>;
+
+    std::size_t find(const std::string& key) {
+        if (!index_) {
+            for (std::size_t i = 0; i < members_.size(); ++i)
+                if (members_[i].first == key) return i;
+            return kNone;
+        }
+        probe_ = &key;
+        auto it = index_->find(kNone);
+        probe_ = nullptr;
+        return it == index_->end() ? kNone : *it;
+    }
+
+    void build_index() {
+        KeyOf key{this};
+        index_.emplace(64, Hash{key}, Equal{key});
+        for (std::size_t i = 0; i < members_.size(); ++i) index_->insert(i);
+    }
+
+    std::vector<std::pair<std::string, Json>> members_;
+    std::optional<Index> index_;
+    const std::string* probe_ = nullptr;
+};
+
 }  // namespace
 
 JsonReader::JsonReader(std::string_view text, bool report_positions)
     : owned_(text), text_(owned_), report_positions_(report_positions) {}
+
+JsonReader::JsonReader(BorrowedText text, bool report_positions)
+    : text_(text.text), report_positions_(report_positions) {}
 
 std::optional<unsigned char> JsonReader::peek() const {
     if (index_ >= text_.size()) return std::nullopt;
@@ -111,8 +187,15 @@ Expected<std::string> JsonReader::parse_string_body() {
             return error(kControlCharacter);
         }
         if (*c != '\\') {
-            out += static_cast<char>(*c);
-            eat();
+            // Plain characters go over in one run, not one append each.
+            std::size_t end = index_ + 1;
+            while (end < text_.size()) {
+                auto b = static_cast<unsigned char>(text_[end]);
+                if (b == '"' || b == '\\' || b < 0x20) break;
+                ++end;
+            }
+            out.append(text_.data() + index_, end - index_);
+            index_ = end;
             continue;
         }
         eat();
@@ -558,15 +641,15 @@ Expected<Json> JsonReader::parse_value(int) {
             return array;
         }
         case '{': {
-            Json object = Json::object();
+            ObjectMembers members;
             auto s = read_map([&](JsonReader& r, const std::string& key) -> Status {
                 auto v = r.parse_value(0);
                 if (!v) return Error{v.error()};
-                object[key] = std::move(*v);
+                members.put(key, std::move(*v));
                 return ok_status();
             });
             if (!s) return Error{s.error()};
-            return object;
+            return members.take();
         }
         default:
             if (*c == '-' || (*c >= '0' && *c <= '9')) {
@@ -736,7 +819,7 @@ Status JsonReader::finish() {
 }
 
 Expected<Json> parse_json_text(std::string_view text) {
-    JsonReader reader(text);
+    JsonReader reader(BorrowedText{text});
     auto value = reader.read_value();
     if (!value) return value;
     if (auto s = reader.finish(); !s) return Error{s.error()};

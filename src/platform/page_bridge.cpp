@@ -29,14 +29,14 @@ std::string answer_page_message(CommandContext& context, std::string_view messag
     try {
         auto parsed = parse_json_text(message);
         if (!parsed) return error_reply("invalid command message: " + parsed.error());
-        const Json& call = *parsed;
+        Json& call = *parsed;
         if (!call.is_object()) return error_reply("invalid command message: expected an object");
         auto name = call.find("command");
         if (name == call.end() || !name->is_string()) {
             return error_reply("invalid command message: the command name must be a string");
         }
         auto args = call.find("args");
-        Json arguments = args == call.end() ? Json(nullptr) : *args;
+        Json arguments = args == call.end() ? Json(nullptr) : std::move(*args);
 
         CommandResult result = dispatch_command(context, name->get<std::string>(), arguments);
         if (!result) return error_reply(result.error());
