@@ -38,10 +38,14 @@ int main() {
         } else {
             orvane::Json args = call.contains("args") ? call["args"] : orvane::Json::object();
             auto result = orvane::dispatch_command(context, call["command"].get<std::string>(), args);
-            if (result) answer = {{"ok", true}, {"value", *result}};
+            if (result) answer = {{"ok", true}, {"value", std::move(*result)}};
             else answer = {{"ok", false}, {"error", result.error()}};
         }
-        std::cout << answer.dump(-1, ' ', false, orvane::Json::error_handler_t::replace) << std::endl;
+        // Serialised straight into the stream: a large answer is not held a second time as text.
+        nlohmann::detail::serializer<orvane::Json>(nlohmann::detail::output_adapter<char>(std::cout), ' ',
+                                                   orvane::Json::error_handler_t::replace)
+            .dump(answer, false, false, 0);
+        std::cout << std::endl;
     }
     return 0;
 }
