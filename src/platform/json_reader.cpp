@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <unordered_set>
+#include <deque>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -41,30 +42,31 @@ int hex_value(unsigned char c) {
 bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '9'; }
 
 // Members of an object being read, appended in O(1) each. A repeated key keeps the place it first
-// took and takes the later value. Small objects are searched directly; larger ones keep a hash set
-// of member positions so a reply with many members is not read in quadratic time. The members
-// wait in a plain vector and go into the object once, at its final size: the object's own vector
-// copies its values whenever it grows, as its keys are const.
+// took and takes the later value. Small objects are searched directly; larger ones keep an open
+// hash table of member positions (4 bytes a slot), so a reply with many members is not read in
+// quadratic time. The members wait in a deque, which never moves them, and go into the object once
+// at its final size, each freed as it moves: the object's own vector copies every value whenever
+// it grows, as its keys are const.
 class ObjectMembers {
 public:
-    ObjectMembers() = default;
-    ObjectMembers(const ObjectMembers&) = delete;  // the index refers back to its owner
-    ObjectMembers& operator=(const ObjectMembers&) = delete;
-
     void put(std::string key, Json value) {
         if (auto found = find(key); found != kNone) {
             members_[found].second = std::move(value);
             return;
         }
         members_.emplace_back(std::move(key), std::move(value));
-        if (index_) index_->insert(members_.size() - 1);
-        else if (members_.size() > kDirectSearchLimit) build_index();
+        if (!slots_.empty()) insert(members_.size() - 1);
+        else if (members_.size() > kDirectSearchLimit) rebuild(64);
     }
 
     Json take() {
+        std::vector<std::uint32_t>().swap(slots_);
         Json object = Json::object();
         object.get_ref<Json::object_t&>().reserve(members_.size());
-        for (auto& [key, value] : members_) append_new_member(object, std::move(key), std::move(value));
+        while (!members_.empty()) {
+            append_new_member(object, std::move(members_.front().first), std::move(members_.front().second));
+            members_.pop_front();
+        }
         return object;
     }
 
@@ -72,44 +74,45 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static constexpr std::size_t kDirectSearchLimit = 16;
 
-    // Positions hash and compare by their member's key; kNone stands for the key being looked up.
-    struct KeyOf {
-        const ObjectMembers* owner;
-        std::string_view operator()(std::size_t i) const {
-            return i == kNone ? std::string_view(*owner->probe_) : std::string_view(owner->members_[i].first);
-        }
-    };
-    struct Hash {
-        KeyOf key;
-        std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>{}(key(i)); }
-    };
-    struct Equal {
-        KeyOf key;
-        bool operator()(std::size_t a, std::size_t b) const { return key(a) == key(b); }
-    };
-    using Index = std::unordered_set<std::size_t, Hash, Equal>;
+    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
-    std::size_t find(const std::string& key) {
-        if (!index_) {
+    std::size_t find(const std::string& key) const {
+        if (slots_.empty()) {
             for (std::size_t i = 0; i < members_.size(); ++i)
                 if (members_[i].first == key) return i;
             return kNone;
         }
-        probe_ = &key;
-        auto it = index_->find(kNone);
-        probe_ = nullptr;
-        return it == index_->end() ? kNone : *it;
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
+            if (slots_[s] == 0) return kNone;
+            if (members_[slots_[s] - 1].first == key) return slots_[s] - 1;
+        }
     }
 
-    void build_index() {
-        KeyOf key{this};
-        index_.emplace(64, Hash{key}, Equal{key});
-        for (std::size_t i = 0; i < members_.size(); ++i) index_->insert(i);
+    // Slots hold position + 1; 0 is empty. At most half of them are in use.
+    void insert(std::size_t position) {
+        if ((members_.size()) * 2 > slots_.size()) {
+            rebuild(slots_.size() * 2);
+            return;
+        }
+        place(position);
     }
 
-    std::vector<std::pair<std::string, Json>> members_;
-    std::optional<Index> index_;
-    const std::string* probe_ = nullptr;
+    void place(std::size_t position) {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t s = hash(members_[position].first) & mask;
+        while (slots_[s] != 0) s = (s + 1) & mask;
+        slots_[s] = static_cast<std::uint32_t>(position + 1);
+    }
+
+    void rebuild(std::size_t size) {
+        while (size < members_.size() * 2) size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < members_.size(); ++i) place(i);
+    }
+
+    std::deque<std::pair<std::string, Json>> members_;
+    std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace
