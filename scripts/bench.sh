@@ -24,8 +24,10 @@ json="${ORVANE_BENCH_JSON:-$out_dir/results.json}"
   --json "$out_dir/backend.json"
 
 parts=("$out_dir/backend.json")
-if [[ -x "$build/bench/orvane-window-bench" && -x "$build/bench/orvane-bare-page" ]]; then
-  "$here/scripts/bench-window.sh" "${quick[@]}" --json "$out_dir/window.json"
+if [[ -x "$build/bench/orvane-window-bench" ]]; then
+  "$build/bench/orvane-window-bench" "${quick[@]}" --launcher "$build/orvane-launcher" \
+    --launcher-automation "$build/tests/e2e/orvane-launcher-automation" --bare "$build/bench/orvane-bare-page" \
+    --webdriver "$(command -v WebKitWebDriver)" --json "$out_dir/window.json"
   parts+=("$out_dir/window.json")
 fi
 

@@ -25,17 +25,9 @@ struct LauncherTree {
         std::filesystem::create_directories(home);
     }
     Env env(const std::optional<std::string>& display) const {
-        return {{"DISPLAY", display},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"HOME", home.string()},
-                {"XDG_CONFIG_HOME", (home / ".config").string()},
-                {"XDG_DATA_HOME", (home / ".local/share").string()},
-                {"XDG_CACHE_HOME", (home / ".cache").string()},
-                {"APPDATA", std::nullopt},
-                {"LOCALAPPDATA", std::nullopt},
-                {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-                {"GDK_BACKEND", "x11"},
-                {"NO_AT_BRIDGE", "1"}};
+        Env env = desktop_env(home, display);
+        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
+        return env;
     }
     std::string log() const { return read_file_or_empty(root / "logs" / "launcher.log"); }
 };
