@@ -103,6 +103,32 @@ bool has_web_process(const std::vector<int>& pids) {
     return false;
 }
 
+// CPU nanoseconds of each running thread of the processes, from the scheduler's counts: the clock
+// ticks of /proc/PID/stat are too coarse for an idle window.
+std::map<std::string, double> thread_cpu_ns(const std::vector<int>& pids) {
+    std::map<std::string, double> out;
+    for (int pid : pids) {
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream stat(task.path() / "schedstat");
+            double on_cpu = 0;
+            if (stat >> on_cpu) out[task.path().string()] = on_cpu;
+        }
+    }
+    return out;
+}
+
+// CPU milliseconds the threads spent between two readings; a thread that ended meanwhile is left out.
+double cpu_ms_between(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
+    double ns = 0;
+    for (const auto& [thread, now] : after) {
+        auto was = before.find(thread);
+        ns += now - (was == before.end() ? 0 : was->second);
+    }
+    return ns / 1e6;
+}
+
+// CPU time of the process, exited threads included, in clock ticks.
 double cpu_ms_of(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
@@ -158,18 +184,18 @@ Sample measure_run(const std::string& program, const std::string& display, const
     s.startup_cpu_ms = tree_cpu_ms(tree_of(child.pid()));
 
     // The login view settles, then the processes should sleep.
-    std::this_thread::sleep_for(std::chrono::milliseconds(opt.quick ? 1000 : 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     auto pids = tree_of(child.pid());
-    double before = tree_cpu_ms(pids);
+    auto before = thread_cpu_ns(pids);
     std::this_thread::sleep_for(std::chrono::milliseconds(opt.quick ? 2000 : 10000));
     pids = tree_of(child.pid());
-    s.idle_cpu_ms = tree_cpu_ms(pids) - before;
+    s.idle_cpu_ms = cpu_ms_between(before, thread_cpu_ns(pids));
     for (int p : pids) s.peak_mib += hwm_mib_of(p);
     s.ok = child.running();
     for (int p : pids)
         if (p != child.pid()) ::kill(p, SIGTERM);
     ::kill(child.pid(), SIGTERM);
-    child.wait_for_exit(std::chrono::seconds(10));
+    if (!child.wait_for_exit(std::chrono::seconds(3))) ::kill(child.pid(), SIGKILL);
     return s;
 }
 
