@@ -103,6 +103,7 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
 
     auto data_it = envelope->find("data");
     Json redacted = redact_json_value(data_it != envelope->end() ? *data_it : Json::object(), 0);
+    if (data_it != envelope->end()) *data_it = nullptr;  // the reply is no longer needed whole
     Json shape = summarize_json_shape(redacted, 0);
 
     Path dir = contract_samples_dir_path();
