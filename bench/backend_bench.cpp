@@ -177,21 +177,29 @@ private:
     int to_ = -1, from_ = -1;
 };
 
-// Runs the harness once in `cwd` with `input`; the answer must say ok.
-Run run_harness(Spawner& spawner, const fs::path& cwd, const std::string& input) {
+// Runs the harness `repeats` times in `cwd` with `input`; every answer must say ok. The fastest
+// time counts (the others carry the machine's noise) and the largest peak.
+Run run_harness(Spawner& spawner, const fs::path& cwd, const std::string& input, int repeats) {
     fs::path in_path = cwd / ".bench-in", out_path = cwd / ".bench-out";
     write_file(in_path, input);
-    Run run = spawner.run(cwd, in_path, out_path);
-    std::ifstream out(out_path, std::ios::binary);
-    std::string head(64, '\0');
-    out.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(out.gcount()));
-    run.ok = run.ok && head.rfind("{\"ok\":true", 0) == 0;
-    if (!run.ok) run.note = head.substr(0, 60);
+    Run best;
+    for (int k = 0; k < repeats; ++k) {
+        Run run = spawner.run(cwd, in_path, out_path);
+        std::ifstream out(out_path, std::ios::binary);
+        std::string head(64, '\0');
+        out.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(out.gcount()));
+        run.ok = run.ok && head.rfind("{\"ok\":true", 0) == 0;
+        if (!run.ok) run.note = head.substr(0, 60);
+        if (k == 0 || run.seconds < best.seconds) best.seconds = run.seconds;
+        best.peak_mib = std::max(best.peak_mib, run.peak_mib);
+        best.ok = (k == 0 || best.ok) && run.ok;
+        if (!run.ok && best.note.empty()) best.note = run.note;
+    }
     std::error_code ec;
     fs::remove(in_path, ec);
     fs::remove(out_path, ec);
-    return run;
+    return best;
 }
 
 std::string call_line(const std::string& command, const Json& args) {
@@ -234,7 +242,6 @@ std::string game_file(std::size_t i) {
     return game.dump(2);
 }
 
-constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Options {
     bool quick = false;
@@ -272,7 +279,7 @@ void page_message_rows(bench::Table& table, const std::vector<std::size_t>& size
             ok = ok && parsed.has_value();
         }
         Run run{best, 0, ok, ok ? "" : "not parsed"};
-        add_row(table, "page message parse (object)", static_cast<double>(bytes) / kMiB, "MB",
+        add_row(table, "page message parse (object)", static_cast<double>(bytes) / 1024.0, "KB",
                 static_cast<double>(message.size()), run);
     }
 }
@@ -297,6 +304,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool q = opt.quick;
+    const int repeats = q ? 1 : 3;
     Spawner spawner(fs::absolute(opt.harness).string());
     ReplyService service;
     bench::Table table;
@@ -304,7 +312,7 @@ int main(int argc, char** argv) {
 
     {
         Root root(service.base_url());
-        Run base = run_harness(spawner, root.path(), call_line("get_launcher_mode", Json::object()));
+        Run base = run_harness(spawner, root.path(), call_line("get_launcher_mode", Json::object()), repeats);
         table.base_mib = base.peak_mib;
         add_row(table, "base (one trivial call)", 1, "call", 0, base);
     }
@@ -319,7 +327,7 @@ int main(int argc, char** argv) {
             write_file(root.path() / "config" / "games" / ("game" + std::to_string(i) + ".json"), text);
         }
         add_row(table, "list_games", static_cast<double>(n), "files", bytes,
-                run_harness(spawner, root.path(), call_line("list_games", Json::object())));
+                run_harness(spawner, root.path(), call_line("list_games", Json::object()), repeats));
     }
 
     std::cerr << "logs (four files of the size each)\n";
@@ -332,7 +340,7 @@ int main(int argc, char** argv) {
         write_file(root.beside("Orvane_Aion") / "Server" / "game" / "log" / "console.log", text);
         add_row(table, "read_game_logs", static_cast<double>(mb), "MB", 4.0 * static_cast<double>(text.size()),
                 run_harness(spawner, root.path(),
-                            call_line("read_game_logs", Json{{"gameId", "aion35"}, {"lines", 200}})));
+                            call_line("read_game_logs", Json{{"gameId", "aion35"}, {"lines", 200}}), repeats));
     }
 
     std::cerr << "replies\n";
@@ -345,8 +353,8 @@ int main(int argc, char** argv) {
             std::string body = std::string(shape) == "object" ? object_reply(bytes) : array_reply(bytes);
             double body_bytes = static_cast<double>(body.size());
             service.set_body(std::move(body));
-            add_row(table, std::string("orvane_get_bootstrap (") + shape + ")", static_cast<double>(bytes) / kMiB,
-                    "MB", body_bytes, run_harness(spawner, root.path(), call_line("orvane_get_bootstrap", Json::object())));
+            add_row(table, std::string("orvane_get_bootstrap (") + shape + ")", static_cast<double>(bytes) / 1024.0,
+                    "KB", body_bytes, run_harness(spawner, root.path(), call_line("orvane_get_bootstrap", Json::object()), repeats));
         }
     }
 
@@ -356,9 +364,9 @@ int main(int argc, char** argv) {
         std::string body = object_reply(bytes);
         double body_bytes = static_cast<double>(body.size());
         service.set_body(std::move(body));
-        add_row(table, "orvane_capture_contract", static_cast<double>(bytes) / kMiB, "MB", body_bytes,
+        add_row(table, "orvane_capture_contract", static_cast<double>(bytes) / 1024.0, "KB", body_bytes,
                 run_harness(spawner, root.path(),
-                            call_line("orvane_capture_contract", Json{{"endpointKey", "bootstrap"}})));
+                            call_line("orvane_capture_contract", Json{{"endpointKey", "bootstrap"}}), repeats));
     }
 
     std::cerr << "support bundles\n";
@@ -368,7 +376,7 @@ int main(int argc, char** argv) {
         write_file(root.path() / "logs" / "launcher.log", text);
         add_row(table, "export_support_bundle", static_cast<double>(mb), "MB", static_cast<double>(text.size()),
                 run_harness(spawner, root.path(),
-                            call_line("export_support_bundle", Json{{"includeAionLogs", false}})));
+                            call_line("export_support_bundle", Json{{"includeAionLogs", false}}), repeats));
     }
 
     std::cerr << "trivial calls in one process\n";
@@ -378,7 +386,7 @@ int main(int argc, char** argv) {
         std::string line = call_line("get_launcher_mode", Json::object());
         for (std::size_t i = 0; i < n; ++i) input += line;
         add_row(table, "get_launcher_mode x N", static_cast<double>(n), "calls", 0,
-                run_harness(spawner, root.path(), input));
+                run_harness(spawner, root.path(), input, repeats));
     }
 
     std::cerr << "page messages\n";
