@@ -1,5 +1,8 @@
 #include "games/diagnostics.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "platform/process.h"
@@ -35,20 +38,24 @@ std::vector<std::string> collect_game_log_sections() {
     for (const auto& parts : candidates) {
         platform::Path path = resolve_launcher_root();
         for (const char* part : parts) path /= part;
-        auto text = platform::read_text_file(path);
-        if (!text) continue;
-        sections.push_back("==== " + platform::path_text_lossy(path) + " ====\n" + *text);
+        // The file is read straight behind its header, so the section is its only copy.
+        std::string section = "==== " + platform::path_text_lossy(path) + " ====\n";
+        std::size_t header = section.size();
+        if (!platform::append_file_bytes(path, section)) continue;
+        if (!platform::is_valid_utf8(std::string_view(section).substr(header))) continue;
+        sections.push_back(std::move(section));
     }
     return sections;
 }
 
 namespace {
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
+// Compared in place: a section can be as large as its log, so it is not lower-cased whole.
+bool contains_ascii_case_insensitive(std::string_view text, std::string_view lower_needle) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto found = std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
+                             [&](char a, char b) { return lower(a) == b; });
+    return found != text.end();
 }
 
 }  // namespace
@@ -63,7 +70,7 @@ Expected<std::vector<std::string>> read_game_logs(AppState& state) {
     bool keep = false;
     for (auto& item : sections) {
         if (item.size() >= 5 && item.compare(0, 5, "==== ") == 0) {
-            keep = ascii_lower(item).find("launcher.log") != std::string::npos;
+            keep = contains_ascii_case_insensitive(item, "launcher.log");
         }
         if (keep) kept.push_back(std::move(item));
     }
