@@ -34,16 +34,31 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+// The root search falls back to these; a launcher root left in the real home must not decide a test.
+constexpr const char* kRootFallbackVariables[] = {"APPDATA", "LOCALAPPDATA", "HOME"};
+}  // namespace
+
 LauncherRootFixture::LauncherRootFixture() : root_(outer_.path() / "OrvaneLauncher") {
     std::filesystem::create_directories(root_ / "src-desktop");
     std::filesystem::create_directories(root_ / "config");
     previous_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
+    for (const char* name : kRootFallbackVariables) {
+        const char* value = std::getenv(name);
+        previous_env_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+        ::unsetenv(name);
+    }
+    ::setenv("HOME", (outer_.path() / "home").c_str(), 1);
 }
 
 LauncherRootFixture::~LauncherRootFixture() {
     std::error_code ec;
     std::filesystem::current_path(previous_cwd_, ec);
+    for (const auto& [name, value] : previous_env_) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
 }
 
 void write_text(const Path& path, const std::string& text) {

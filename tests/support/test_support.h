@@ -39,6 +39,7 @@ private:
     TempDir outer_;
     Path root_;
     Path previous_cwd_;
+    std::map<std::string, std::optional<std::string>> previous_env_;
 };
 
 void write_text(const Path& path, const std::string& text);  // creates parent folders
