@@ -1,7 +1,7 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "core/session_hint.h"
-#include "platform/json.h"
+#include "base/json.h"
 #include "core/settings_file.h"
 
 namespace orvane {

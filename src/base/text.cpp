@@ -1,6 +1,6 @@
-#include "platform/text.h"
+#include "base/text.h"
 
-namespace orvane::platform {
+namespace orvane {
 
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -20,4 +20,4 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

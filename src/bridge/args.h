@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 

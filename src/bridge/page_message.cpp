@@ -1,10 +1,10 @@
-#include "platform/page_bridge.h"
+#include "bridge/page_message.h"
 
 #include <exception>
 
 #include "platform/json_reader.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 std::string reply_text(const Json& reply) {
@@ -27,7 +27,7 @@ std::string non_text_message_reply() { return error_reply("invalid command messa
 
 std::string answer_page_message(CommandContext& context, std::string_view message) {
     try {
-        auto parsed = parse_json_text(message);
+        auto parsed = platform::parse_json_text(message);
         if (!parsed) return error_reply("invalid command message: " + parsed.error());
         const Json& call = *parsed;
         if (!call.is_object()) return error_reply("invalid command message: expected an object");
@@ -51,4 +51,4 @@ std::string answer_page_message(CommandContext& context, std::string_view messag
     }
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/launcher_config.h"
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 

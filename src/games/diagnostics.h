@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "games/checks.h"
 
 namespace orvane {

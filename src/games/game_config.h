@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "platform/fs.h"
-#include "platform/json.h"
+#include "base/json.h"
 
 namespace orvane {
 

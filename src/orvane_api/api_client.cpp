@@ -116,7 +116,7 @@ Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     return error_envelope_for_status(status);
 }
 
-CommandResult execute_api_request(AppState& state, const std::string& method, const std::string& path,
+Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options) {
     auto config = snapshot_launcher_config(state);

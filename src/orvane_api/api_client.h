@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/command_result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "core/app_state.h"
 #include "platform/http.h"
 
@@ -33,7 +34,7 @@ Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes);
 
 // Sends one request over the shared client under the client lock and answers its envelope. The
 // only error is a poisoned lock.
-CommandResult execute_api_request(AppState& state, const std::string& method, const std::string& path,
+Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options = {});
 

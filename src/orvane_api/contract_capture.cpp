@@ -174,12 +174,12 @@ void update_contract_audit(const std::vector<Json>& results) {
     (void)platform::write_file_atomic(document, updated);
 }
 
-CommandResult orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
+Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
     if (auto gate = require_dev_mode(state, "orvane_capture_contract"); !gate) return Error{gate.error()};
     return capture_contract_sample(state, endpoint_key);
 }
 
-CommandResult orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
+Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
     if (auto gate = require_dev_mode(state, "orvane_capture_all_contracts"); !gate) return Error{gate.error()};
     std::vector<Json> results;
     for (const auto& row : contract_capture_endpoints()) {

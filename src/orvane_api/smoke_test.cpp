@@ -56,7 +56,7 @@ std::string status_line_text(std::uint16_t status) {
     return std::to_string(status) + " " + (phrase ? *phrase : std::string("<unknown status code>"));
 }
 
-CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
+Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
     if (auto gate = require_dev_mode(state, "orvane_api_smoke_test"); !gate) return Error{gate.error()};
     auto config = snapshot_launcher_config(state);
     if (!config) return Error{config.error()};
@@ -105,7 +105,7 @@ CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& ti
     return Json{{"ok", true}, {"data", std::move(report)}};
 }
 
-CommandResult api_health_check(AppState& state) {
+Expected<Json> api_health_check(AppState& state) {
     if (auto gate = require_dev_mode(state, "api_health_check"); !gate) return Error{gate.error()};
     auto config = snapshot_launcher_config(state);
     if (!config) return Error{config.error()};

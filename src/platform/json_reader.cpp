@@ -1,6 +1,6 @@
 #include "platform/json_reader.h"
 
-#include "platform/text.h"
+#include "base/text.h"
 
 #include <cerrno>
 #include <cmath>

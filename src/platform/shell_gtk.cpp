@@ -8,8 +8,6 @@
 #include <iostream>
 #include <string>
 
-#include "platform/open.h"
-#include "platform/page_bridge.h"
 #include "platform/page_origin.h"
 #include "platform/shell.h"
 #include "platform/shell_page_files.h"
@@ -23,7 +21,7 @@ constexpr int kInnerHeight = 920;
 constexpr const char* kBridgeName = "orvane";
 
 struct Shell {
-    AppState* state = nullptr;
+    const ShellOptions* options = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool automation = false;
@@ -70,13 +68,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     std::string answer;
     // Only the launcher's own page, loaded in the main frame, reaches the dispatcher.
     if (!is_page_origin_uri(page_uri_of(shell->view))) {
-        answer = refused_caller_reply();
+        answer = shell->options->refused_caller_reply;
     } else if (!jsc_value_is_string(value)) {
-        answer = non_text_message_reply();
+        answer = shell->options->non_text_message_reply;
     } else {
         char* text = jsc_value_to_string(value);
-        CommandContext context{*shell->state, desktop_open_facility()};
-        answer = answer_page_message(context, text ? std::string_view(text) : std::string_view());
+        answer = shell->options->on_message(text ? std::string_view(text) : std::string_view());
         g_free(text);
     }
     JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
@@ -160,9 +157,9 @@ GdkPixbuf* make_window_icon() {
 
 }  // namespace
 
-Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     Shell shell;
-    shell.state = &state;
+    shell.options = &options;
 #ifdef ORVANE_AUTOMATION
     shell.automation = wants_automation(argc, argv);
 #endif

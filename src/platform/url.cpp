@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace orvane::platform {
 namespace {
