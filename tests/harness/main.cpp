@@ -1,9 +1,10 @@
 // Drives every command without a window: one JSON object per line in, one answer per line out.
+// Each line goes through the page-message codec, so the answer is exactly what the page receives.
 #include <iostream>
 #include <string>
 
-#include "bridge/dispatcher.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "bridge/page_message.h"
 
 namespace {
 
@@ -30,18 +31,7 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        orvane::Json answer;
-        orvane::Json call = orvane::Json::parse(line, nullptr, false);
-        if (call.is_discarded() || !call.is_object() || !call.contains("command") ||
-            !call["command"].is_string()) {
-            answer = {{"ok", false}, {"error", "harness: expected {\"command\": NAME, \"args\": VALUE}"}};
-        } else {
-            orvane::Json args = call.contains("args") ? call["args"] : orvane::Json::object();
-            auto result = orvane::dispatch_command(context, call["command"].get<std::string>(), args);
-            if (result) answer = {{"ok", true}, {"value", *result}};
-            else answer = {{"ok", false}, {"error", result.error()}};
-        }
-        std::cout << answer.dump(-1, ' ', false, orvane::Json::error_handler_t::replace) << std::endl;
+        std::cout << orvane::answer_page_message(context, line) << std::endl;
     }
     return 0;
 }
