@@ -23,7 +23,7 @@ Json to_json_value(const std::vector<T>& items) {
 
 template <class T>
 CommandResult to_command_result(Expected<T> result) {
-    if (!result) return Error{result.error()};
+    ORVANE_TRY(result);
     return to_json_value(*result);
 }
 

@@ -77,20 +77,20 @@ Expected<std::string> project_path_for_key(const std::string& key, const Launche
 
 Status open_in_scope(AppState& state, platform::OpenFacility& open, const std::string& target) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     auto checked = check_open_scope(target, *config);
-    if (!checked) return Error{checked.error()};
+    ORVANE_TRY(checked);
     return open.open(*checked);
 }
 
 Status open_project_path(AppState& state, platform::OpenFacility& open, const std::string& path_key) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     if (config->mode != "dev") return Error{"open_project_path доступно только в Dev/Admin Mode"};
     auto path = project_path_for_key(path_key, *config);
-    if (!path) return Error{path.error()};
+    ORVANE_TRY(path);
     auto checked = check_open_scope(*path, *config);
-    if (!checked) return Error{checked.error()};
+    ORVANE_TRY(checked);
     return open.open(*checked);
 }
 

@@ -22,7 +22,7 @@ Json to_json_value(const LauncherResolvedPaths& p) {
 }
 
 Expected<LauncherResolvedPaths> get_launcher_resolved_paths(AppState& state) {
-    if (auto gate = require_dev_mode(state, "get_launcher_resolved_paths"); !gate) return Error{gate.error()};
+    ORVANE_TRY(require_dev_mode(state, "get_launcher_resolved_paths"));
     using platform::path_text_lossy;
     // One root for all eleven, so the values agree with each other.
     const Path root = resolve_launcher_root();

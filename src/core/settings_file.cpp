@@ -62,13 +62,13 @@ Expected<LauncherConfig> read_config(JsonReader& reader) {
         auto member = field.member;
         fields.push_back({field.name, [&config, member](JsonReader& r) -> Status {
                               auto value = r.read_string();
-                              if (!value) return Error{value.error()};
+                              ORVANE_TRY(value);
                               config.*member = std::move(*value);
                               return ok_status();
                           }});
     }
-    if (auto read = reader.read_struct("LauncherConfig", fields); !read) return Error{read.error()};
-    if (auto end = reader.finish(); !end) return Error{end.error()};
+    ORVANE_TRY(reader.read_struct("LauncherConfig", fields));
+    ORVANE_TRY(reader.finish());
     return config;
 }
 

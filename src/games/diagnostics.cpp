@@ -19,7 +19,7 @@ std::string build_diagnostics_text(const PortProbe& probe) {
 
 Expected<std::string> run_game_diagnostics(AppState& state) {
     auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
     if (*mode != "dev") return Error{"run_game_diagnostics is available only in Dev mode"};
     return build_diagnostics_text();
 }
@@ -55,7 +55,7 @@ std::string ascii_lower(std::string text) {
 
 Expected<std::vector<std::string>> read_game_logs(AppState& state) {
     auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
     auto sections = collect_game_log_sections();
     if (*mode == "dev") return sections;
     // Outside dev, keep only what concerns the launcher log: a section header switches the filter.

@@ -50,15 +50,15 @@ Expected<Path> ensure_inside_client_root(const Path& path, const Path& client_ro
 
 Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
     auto config = load_aion_game_config();
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     auto mode = select_launch_mode(*config, launch_mode_id);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
 
     Path client_root = resolve_config_path(config->clientRoot);
     auto program = ensure_inside_client_root(resolve_config_path(mode->exe), client_root, "Launcher executable");
-    if (!program) return Error{program.error()};
+    ORVANE_TRY(program);
     auto cwd = ensure_inside_client_root(resolve_config_path(mode->cwd), client_root, "Launcher cwd");
-    if (!cwd) return Error{cwd.error()};
+    ORVANE_TRY(cwd);
     if (!platform::is_existing_file(*program)) {
         return Error{"Launcher executable is not a file: " + path_text_lossy(*program)};
     }
@@ -71,7 +71,7 @@ Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
     if (mode->env) {
         for (const auto& [name, value] : *mode->env) process.env.emplace_back(name, value);
     }
-    if (auto started = platform::start_detached(process); !started) return Error{started.error()};
+    ORVANE_TRY(platform::start_detached(process));
     return "Aion launch started via " + mode->id;
 }
 
@@ -82,9 +82,9 @@ Expected<std::string> launch_game(const std::string& game_id, const std::string&
 
 Expected<LaunchModeInspect> inspect_launch_mode_paths(const std::string& launch_mode_id) {
     auto config = load_aion_game_config();
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     auto mode = select_launch_mode(*config, launch_mode_id);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
     Path exe = resolve_config_path(mode->exe);
     Path cwd = resolve_config_path(mode->cwd);
     return LaunchModeInspect{mode->id, path_text_lossy(exe), path_text_lossy(cwd), platform::is_existing_file(exe),

@@ -12,18 +12,18 @@ using platform::Path;
 Status copy_into_bundle(const Path& bundle, const Path& source, const std::string& name) {
     if (!platform::metadata_readable(source)) return ok_status();
     auto bytes = platform::read_file_bytes(source);
-    if (!bytes) return Error{bytes.error()};
+    ORVANE_TRY(bytes);
     return platform::write_file_atomic(bundle / name, *bytes);
 }
 
 Expected<std::string> export_support_bundle(AppState& state) {
     auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
     if (*mode != "dev") return Error{"Export support bundle is available only in Dev mode"};
 
     Path root = resolve_launcher_root();
     Path bundle = support_bundles_dir_path() / platform::local_time_text("%Y%m%d-%H%M%S");
-    if (auto made = platform::create_dir_all(bundle); !made) return Error{made.error()};
+    ORVANE_TRY(platform::create_dir_all(bundle));
 
     const std::pair<Path, const char*> sources[] = {
         {root / "logs" / "launcher.log", "launcher.log"},
@@ -33,21 +33,21 @@ Expected<std::string> export_support_bundle(AppState& state) {
         {launcher_config_file_path(), "launcher.config.redacted.json"},
     };
     for (const auto& [source, name] : sources) {
-        if (auto copied = copy_into_bundle(bundle, source, name); !copied) return Error{copied.error()};
+        ORVANE_TRY(copy_into_bundle(bundle, source, name));
     }
 
     Path samples = contract_samples_dir_path();
     if (platform::metadata_readable(samples)) {
         Path target = bundle / "contract-samples";
-        if (auto made = platform::create_dir_all(target); !made) return Error{made.error()};
+        ORVANE_TRY(platform::create_dir_all(target));
         auto names = platform::list_dir(samples);
-        if (!names) return Error{names.error()};
+        ORVANE_TRY(names);
         for (const auto& name : *names) {
             Path source = samples / name;
             if (!platform::is_existing_file(source)) continue;
             std::string target_name = platform::is_valid_utf8(name) ? name : "sample.json";
             auto bytes = platform::read_file_bytes(source);
-            if (!bytes) return Error{bytes.error()};
+            ORVANE_TRY(bytes);
             if (auto written = platform::write_file_atomic(target / target_name, *bytes); !written) {
                 return Error{written.error()};
             }

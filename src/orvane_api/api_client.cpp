@@ -120,10 +120,9 @@ Expected<Json> execute_api_request(AppState& state, const std::string& method, c
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
 
-    auto client = state.http_client.lock();
-    if (client.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(client, state.http_client.lock_or_error());
 
     platform::HttpRequest request;
     request.method = method;

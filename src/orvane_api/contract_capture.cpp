@@ -89,7 +89,7 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
     std::optional<Json> body;
     if (row->has_body) body = Json{{"gameId", kCaptureGameId}};
     auto envelope = execute_api_request(state, row->method, row->path, body, std::string(kCaptureGameId), options);
-    if (!envelope) return Error{envelope.error()};
+    ORVANE_TRY(envelope);
 
     auto ok = envelope->find("ok");
     if (ok == envelope->end() || !ok->is_boolean() || !ok->get<bool>()) {
@@ -107,7 +107,7 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
     Json shape = summarize_json_shape(redacted, 0);
 
     Path dir = contract_samples_dir_path();
-    if (auto made = platform::create_dir_all(dir); !made) return Error{made.error()};
+    ORVANE_TRY(platform::create_dir_all(dir));
     Path file = dir / row->sample_file;
     if (auto written = platform::write_file_atomic(file, encode_sample_json(redacted)); !written)
         return Error{written.error()};
@@ -175,16 +175,16 @@ void update_contract_audit(const std::vector<Json>& results) {
 }
 
 Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
-    if (auto gate = require_dev_mode(state, "orvane_capture_contract"); !gate) return Error{gate.error()};
+    ORVANE_TRY(require_dev_mode(state, "orvane_capture_contract"));
     return capture_contract_sample(state, endpoint_key);
 }
 
 Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
-    if (auto gate = require_dev_mode(state, "orvane_capture_all_contracts"); !gate) return Error{gate.error()};
+    ORVANE_TRY(require_dev_mode(state, "orvane_capture_all_contracts"));
     std::vector<Json> results;
     for (const auto& row : contract_capture_endpoints()) {
         auto result = capture_contract_sample(state, row.key, options);
-        if (!result) return Error{result.error()};
+        ORVANE_TRY(result);
         results.push_back(std::move(*result));
     }
     update_contract_audit(results);

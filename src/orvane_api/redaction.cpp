@@ -102,7 +102,7 @@ Json summarize_json_shape(const Json& value, std::size_t depth) {
 }
 
 Expected<Json> orvane_redact_json(AppState& state, const Json& value) {
-    if (auto gate = require_dev_mode(state, "orvane_redact_json"); !gate) return Error{gate.error()};
+    ORVANE_TRY(require_dev_mode(state, "orvane_redact_json"));
     return redact_json_value(value, 0);
 }
 

@@ -57,12 +57,11 @@ std::string status_line_text(std::uint16_t status) {
 }
 
 Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
-    if (auto gate = require_dev_mode(state, "orvane_api_smoke_test"); !gate) return Error{gate.error()};
+    ORVANE_TRY(require_dev_mode(state, "orvane_api_smoke_test"));
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
 
-    auto client = state.http_client.lock();
-    if (client.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(client, state.http_client.lock_or_error());
     const std::string& base = config->apiBaseUrl;
 
     auto send = [&](const platform::HttpRequest& request) -> platform::HttpOutcome {
@@ -106,12 +105,11 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
 }
 
 Expected<Json> api_health_check(AppState& state) {
-    if (auto gate = require_dev_mode(state, "api_health_check"); !gate) return Error{gate.error()};
+    ORVANE_TRY(require_dev_mode(state, "api_health_check"));
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
 
-    auto client = state.http_client.lock();
-    if (client.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(client, state.http_client.lock_or_error());
     std::string url = without_trailing_slashes(config->apiBaseUrl) + "/api/launcher/bootstrap";
     platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
     if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));

@@ -137,7 +137,7 @@ Expected<std::string> locate_program(const std::string& program) {
 Status start_detached(const DetachedProcess& process) {
     if (auto valid = check_exec_texts(process.program, process.args, process.env); !valid) return valid;
     auto path = locate_program(process.program);
-    if (!path) return Error{path.error()};
+    ORVANE_TRY(path);
     ExecImage image;
     image.path = *path;
     image.argv_storage.push_back(process.program);
@@ -189,9 +189,9 @@ Status start_detached(const DetachedProcess& process) {
 }
 
 Expected<CapturedRun> run_and_capture(const std::string& program, const std::vector<std::string>& args) {
-    if (auto valid = check_exec_texts(program, args, {}); !valid) return Error{valid.error()};
+    ORVANE_TRY(check_exec_texts(program, args, {}));
     auto path = locate_program(program);
-    if (!path) return Error{path.error()};
+    ORVANE_TRY(path);
     ExecImage image;
     image.path = *path;
     image.argv_storage.push_back(program);

@@ -412,7 +412,7 @@ Expected<Host> parse_host(std::u32string_view input, bool is_opaque) {
     if (is_opaque) return parse_opaque_host(input);
     // Decoded bytes that are not UTF-8 become U+FFFD (which no domain may hold).
     auto ascii = domain_to_ascii(encode_utf8(decode_utf8(percent_decode(encode_utf8(input)))));
-    if (!ascii) return Error{ascii.error()};
+    ORVANE_TRY(ascii);
     for (unsigned char c : *ascii) {
         if (is_forbidden_domain(c)) return Error{kInvalidDomainCharacter};
     }
@@ -601,7 +601,7 @@ Expected<Url> parse_url(std::string_view text) {
                 if (c == ':' && !inside_brackets) {
                     if (host_buffer.empty()) return Error{kEmptyHost};
                     auto host = parse_host(host_buffer, !url.is_special());
-                    if (!host) return Error{host.error()};
+                    ORVANE_TRY(host);
                     url.host = host->text;
                     url.host_kind = host->kind;
                     host_buffer.clear();
@@ -614,7 +614,7 @@ Expected<Url> parse_url(std::string_view text) {
                         url.host_kind = HostKind::Empty;
                     } else {
                         auto host = parse_host(host_buffer, !url.is_special());
-                        if (!host) return Error{host.error()};
+                        ORVANE_TRY(host);
                         url.host = host->text;
                         url.host_kind = host->kind;
                     }
@@ -680,7 +680,7 @@ Expected<Url> parse_url(std::string_view text) {
                         state = State::PathStart;
                     } else {
                         auto host = parse_host(host_buffer, false);
-                        if (!host) return Error{host.error()};
+                        ORVANE_TRY(host);
                         url.host = host->text == "localhost" ? std::string() : host->text;
                         url.host_kind = url.host->empty() ? HostKind::Empty : host->kind;
                         host_buffer.clear();
