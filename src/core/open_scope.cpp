@@ -86,7 +86,6 @@ Status open_in_scope(AppState& state, platform::OpenFacility& open, const std::s
 Status open_project_path(AppState& state, platform::OpenFacility& open, const std::string& path_key) {
     auto config = snapshot_launcher_config(state);
     ORVANE_TRY(config);
-    if (config->mode != "dev") return Error{"open_project_path доступно только в Dev/Admin Mode"};
     auto path = project_path_for_key(path_key, *config);
     ORVANE_TRY(path);
     auto checked = check_open_scope(*path, *config);

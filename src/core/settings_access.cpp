@@ -28,11 +28,4 @@ Expected<std::vector<std::string>> list_game_ids() {
     return ids;
 }
 
-Status require_dev_mode(AppState& state, const std::string& command_name) {
-    auto mode = current_launcher_mode(state);
-    ORVANE_TRY(mode);
-    if (*mode != "dev") return Error{command_name + " доступно только в Dev/Admin Mode"};
-    return ok_status();
-}
-
 }  // namespace orvane

@@ -35,11 +35,7 @@ Expected<std::string> run_aion_action(const std::string& action_id) {
     return "Started " + action_id + " via " + script_text;
 }
 
-Expected<std::string> run_game_action(AppState& state, const std::string& game_id, const std::string& action_id) {
-    {
-        ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
-        if (lock->mode != "dev") return Error{"run_game_action is available only in Dev / Operator mode"};
-    }
+Expected<std::string> run_game_action(const std::string& game_id, const std::string& action_id) {
     if (game_id != kConnectedGameId) return Error{kGameNotConnected};
     return run_aion_action(action_id);
 }

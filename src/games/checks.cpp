@@ -84,11 +84,7 @@ Expected<std::vector<CheckItem>> check_game_client_config(const std::string& gam
     return collect_client_config_checks();
 }
 
-Expected<std::string> fix_game_client_config(AppState& state, const std::string& game_id) {
-    {
-        ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
-        if (lock->mode != "dev") return Error{"fix_game_client_config is available only in Dev mode"};
-    }
+Expected<std::string> fix_game_client_config(const std::string& game_id) {
     if (game_id != kConnectedGameId) return Error{kGameNotConnected};
     return Error{
         "Автоисправление production client config отключено: используйте bootstrap config и release-пакет "

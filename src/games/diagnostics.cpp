@@ -17,12 +17,7 @@ std::string build_diagnostics_text(const PortProbe& probe) {
     return text;
 }
 
-Expected<std::string> run_game_diagnostics(AppState& state) {
-    auto mode = current_launcher_mode(state);
-    ORVANE_TRY(mode);
-    if (*mode != "dev") return Error{"run_game_diagnostics is available only in Dev mode"};
-    return build_diagnostics_text();
-}
+Expected<std::string> run_game_diagnostics() { return build_diagnostics_text(); }
 
 std::vector<std::string> collect_game_log_sections() {
     const std::vector<std::vector<const char*>> candidates = {

@@ -1,7 +1,6 @@
 #include "games/support_bundle.h"
 
 #include "core/launcher_root.h"
-#include "core/settings_access.h"
 #include "platform/clock.h"
 #include "platform/fs_metadata.h"
 
@@ -16,11 +15,7 @@ Status copy_into_bundle(const Path& bundle, const Path& source, const std::strin
     return platform::write_file_atomic(bundle / name, *bytes);
 }
 
-Expected<std::string> export_support_bundle(AppState& state) {
-    auto mode = current_launcher_mode(state);
-    ORVANE_TRY(mode);
-    if (*mode != "dev") return Error{"Export support bundle is available only in Dev mode"};
-
+Expected<std::string> export_support_bundle() {
     Path root = resolve_launcher_root();
     Path bundle = support_bundles_dir_path() / platform::local_time_text("%Y%m%d-%H%M%S");
     ORVANE_TRY(platform::create_dir_all(bundle));

@@ -2,7 +2,6 @@
 // The dev support bundle: a folder of copies under support-bundles, named by the local time.
 #include <string>
 
-#include "core/app_state.h"
 #include "base/result.h"
 #include "platform/fs.h"
 
@@ -12,6 +11,6 @@ namespace orvane {
 // cannot be read.
 Status copy_into_bundle(const platform::Path& bundle, const platform::Path& source, const std::string& name);
 
-Expected<std::string> export_support_bundle(AppState& state);
+Expected<std::string> export_support_bundle();
 
 }  // namespace orvane

@@ -175,12 +175,10 @@ void update_contract_audit(const std::vector<Json>& results) {
 }
 
 Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
-    ORVANE_TRY(require_dev_mode(state, "orvane_capture_contract"));
     return capture_contract_sample(state, endpoint_key);
 }
 
 Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
-    ORVANE_TRY(require_dev_mode(state, "orvane_capture_all_contracts"));
     std::vector<Json> results;
     for (const auto& row : contract_capture_endpoints()) {
         auto result = capture_contract_sample(state, row.key, options);

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/settings_access.h"
 
 namespace orvane {
 namespace {
@@ -101,8 +100,7 @@ Json summarize_json_shape(const Json& value, std::size_t depth) {
     return out;
 }
 
-Expected<Json> orvane_redact_json(AppState& state, const Json& value) {
-    ORVANE_TRY(require_dev_mode(state, "orvane_redact_json"));
+Expected<Json> orvane_redact_json(const Json& value) {
     return redact_json_value(value, 0);
 }
 

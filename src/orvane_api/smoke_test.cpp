@@ -57,7 +57,6 @@ std::string status_line_text(std::uint16_t status) {
 }
 
 Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
-    ORVANE_TRY(require_dev_mode(state, "orvane_api_smoke_test"));
     auto config = snapshot_launcher_config(state);
     ORVANE_TRY(config);
 
@@ -105,7 +104,6 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
 }
 
 Expected<Json> api_health_check(AppState& state) {
-    ORVANE_TRY(require_dev_mode(state, "api_health_check"));
     auto config = snapshot_launcher_config(state);
     ORVANE_TRY(config);
 
