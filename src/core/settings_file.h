@@ -22,9 +22,6 @@ Expected<LauncherConfig> launcher_config_from_text(std::string_view text);
 // is not valid UTF-8, which would make the file unreadable at the next start.
 Expected<std::string> encode_launcher_config(const LauncherConfig& config);
 
-// The built-in config/games/aion35.json text, byte for byte.
-std::string builtin_aion_game_file_text();
-
 // "config encode error: {}" / "config write error: {}"; the config folder is not created.
 Status save_launcher_config_file(const LauncherConfig& config);
 // Seeds the built-in game file, reads (or writes the default) settings, normalises and writes back.

@@ -1,5 +1,6 @@
 #include "games/diagnostics.h"
 
+#include "base/text.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "platform/process.h"
@@ -36,17 +37,6 @@ std::vector<std::string> collect_game_log_sections() {
     }
     return sections;
 }
-
-namespace {
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-}  // namespace
 
 Expected<std::vector<std::string>> read_game_logs(AppState& state) {
     auto mode = current_launcher_mode(state);

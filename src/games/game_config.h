@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "deployment.h"
 #include "platform/fs.h"
 #include "base/json.h"
 
 namespace orvane {
 
-inline constexpr const char* kConnectedGameId = "aion35";
+using deployment::kConnectedGameId;
 inline constexpr const char* kGameNotConnected = "Игра не подключена.";
 
 struct LaunchModeConfig {

@@ -23,26 +23,12 @@ Expected<LaunchModeConfig> select_launch_mode(const GameConfig& config, const st
     return config.clientLaunchModes.front();
 }
 
-namespace {
-
-// Component-wise prefix test, so a root .../Client does not contain its sibling .../Client2.
-bool lies_inside(const Path& path, const Path& root) {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty()) continue;  // trailing separator of the root
-        if (p == path.end() || *p != *r) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 Expected<Path> ensure_inside_client_root(const Path& path, const Path& client_root, const std::string& label) {
     auto canonical = platform::canonicalize(path);
     if (!canonical) return Error{label + " not found: " + path_text_lossy(path)};
     auto canonical_root = platform::canonicalize(client_root);
     if (!canonical_root) return Error{"Client root not found: " + path_text_lossy(client_root)};
-    if (!lies_inside(*canonical, *canonical_root)) {
+    if (!platform::is_within(*canonical, *canonical_root)) {
         return Error{label + " is outside client root: " + path_text_lossy(*canonical)};
     }
     return *canonical;

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include "base/text.h"
 #include "core/guarded.h"
 #include "core/settings_access.h"
 #include "deployment.h"
@@ -40,8 +41,7 @@ const char* service_failure_kind(std::uint16_t status) {
 }  // namespace
 
 std::string join_api_url(const std::string& base, const std::string& path) {
-    std::string b(platform::trim_unicode_white_space(base));
-    while (!b.empty() && b.back() == '/') b.pop_back();
+    std::string b(without_trailing_slashes(platform::trim_unicode_white_space(base)));
     const std::string production = deployment::kProductionHost;
     const std::string www = "www." + production;
     if (b == "http://" + production) b = "https://" + production;

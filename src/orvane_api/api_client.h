@@ -7,11 +7,12 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "core/app_state.h"
+#include "deployment.h"
 #include "platform/http.h"
 
 namespace orvane {
 
-inline constexpr const char* kLauncherVersion = "0.1.0";
+using deployment::kLauncherVersion;
 inline constexpr const char* kLauncherPlatform = "windows";
 
 // Limits of one executor request; tests shorten them so no test waits for the real ones.

@@ -2,6 +2,7 @@
 
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
+#include "deployment.h"
 #include "orvane_api/redaction.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -9,7 +10,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kCaptureGameId = "aion35";
+constexpr const char* kCaptureGameId = deployment::kConnectedGameId;
 
 Json unsupported_key_result(const std::string& key) {
     Json result = Json::object();

@@ -1,5 +1,6 @@
 #include "orvane_api/smoke_test.h"
 
+#include "base/text.h"
 #include "core/settings_access.h"
 #include "orvane_api/api_client.h"
 #include "platform/fs.h"
@@ -9,12 +10,6 @@
 
 namespace orvane {
 namespace {
-
-std::string without_trailing_slashes(std::string text) {
-    while (!text.empty() && text.back() == '/') text.pop_back();
-    return text;
-}
-
 
 Json failure_check(const char* name, const platform::HttpFailure& failure) {
     Json check = Json::object();
@@ -70,7 +65,7 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
 
     Json checks = Json::array();
     {
-        auto outcome = send(plain_get(without_trailing_slashes(base), timeouts.base_ms, false));
+        auto outcome = send(plain_get(std::string(without_trailing_slashes(base)), timeouts.base_ms, false));
         if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) checks.push_back(failure_check("apiBaseUrlReachable", *f));
         else checks.push_back(response_check("apiBaseUrlReachable", "ok", std::get<platform::HttpResponse>(outcome).status));
     }
@@ -108,7 +103,7 @@ Expected<Json> api_health_check(AppState& state) {
     ORVANE_TRY(config);
 
     ORVANE_TRY_LET(client, state.http_client.lock_or_error());
-    std::string url = without_trailing_slashes(config->apiBaseUrl) + "/api/launcher/bootstrap";
+    std::string url = std::string(without_trailing_slashes(config->apiBaseUrl)) + "/api/launcher/bootstrap";
     platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
     if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
     if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) return Json("API unreachable: " + f->description);

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "deployment.h"
 #include "platform/page_origin.h"
 #include "platform/shell.h"
 #include "platform/shell_page_files.h"
@@ -129,7 +130,8 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, kWindowTitle);
-    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_application_info_set_version(info, deployment::kLauncherVersionMajor, deployment::kLauncherVersionMinor,
+                                        deployment::kLauncherVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
