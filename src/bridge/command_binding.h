@@ -23,12 +23,13 @@ struct ArgKey {
     }
 };
 
-// One decoded argument; it converts to its value, so bodies pass it on as it is.
+// One decoded argument, borrowed from the decoded list for the body's call; it converts to its
+// value, so bodies pass it on as it is.
 template <ArgKey Key, ArgKind Kind, class T>
 struct BoundArg {
     using Value = T;
     static ArgSpec spec() { return {Key.text, Kind}; }
-    T value;
+    const T& value;
     operator const T&() const { return value; }
 };
 
