@@ -28,6 +28,19 @@ std::function<Status(JsonReader&)> port_into(std::uint16_t& target) {
     };
 }
 
+// A member that may be null: null empties `slot`, anything else is read whole into it by `read`.
+template <class T, class Read>
+std::function<Status(JsonReader&)> optional_into(std::optional<T>& slot, Read read) {
+    return [&slot, read](JsonReader& r) -> Status {
+        T value;
+        auto present = r.read_null_or([&](JsonReader& r) { return read(r, value); });
+        ORVANE_TRY(present);
+        if (*present) slot = std::move(value);
+        else slot.reset();
+        return ok_status();
+    };
+}
+
 Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
     return r.read_struct(
         "LaunchModeConfig",
@@ -35,39 +48,23 @@ Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
             {"id", text_into(mode.id)},
             {"cwd", text_into(mode.cwd)},
             {"exe", text_into(mode.exe)},
-            {"args",
-             [&mode](JsonReader& r) -> Status {
-                 std::vector<std::string> args;
-                 auto present = r.read_null_or([&](JsonReader& r) {
-                     return r.read_seq([&](JsonReader& r) -> Status {
-                         auto s = r.read_string();
-                         ORVANE_TRY(s);
-                         args.push_back(std::move(*s));
-                         return ok_status();
-                     });
+            {"args", optional_into(mode.args, [](JsonReader& r, std::vector<std::string>& args) {
+                 return r.read_seq([&](JsonReader& r) -> Status {
+                     auto s = r.read_string();
+                     ORVANE_TRY(s);
+                     args.push_back(std::move(*s));
+                     return ok_status();
                  });
-                 ORVANE_TRY(present);
-                 if (*present) mode.args = std::move(args);
-                 else mode.args.reset();
-                 return ok_status();
-             },
+             }),
              false},
-            {"env",
-             [&mode](JsonReader& r) -> Status {
-                 std::map<std::string, std::string> env;
-                 auto present = r.read_null_or([&](JsonReader& r) {
-                     return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
-                         auto s = r.read_string();
-                         ORVANE_TRY(s);
-                         env[key] = std::move(*s);  // a repeated key keeps its last value
-                         return ok_status();
-                     });
+            {"env", optional_into(mode.env, [](JsonReader& r, std::map<std::string, std::string>& env) {
+                 return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
+                     auto s = r.read_string();
+                     ORVANE_TRY(s);
+                     env[key] = std::move(*s);  // a repeated key keeps its last value
+                     return ok_status();
                  });
-                 ORVANE_TRY(present);
-                 if (*present) mode.env = std::move(env);
-                 else mode.env.reset();
-                 return ok_status();
-             },
+             }),
              false},
         });
 }
