@@ -212,6 +212,33 @@ double dark_share(const std::string& display, unsigned long window, int level) {
     return share;
 }
 
+bool save_window_picture(const std::string& display, unsigned long window, const Path& file) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    bool saved = false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(dpy, window, &attributes)) {
+        XImage* image = XGetImage(dpy, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (image) {
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream out(file, std::ios::binary);
+            out << "P6\n" << attributes.width << " " << attributes.height << "\n255\n";
+            for (int y = 0; y < attributes.height; ++y) {
+                for (int x = 0; x < attributes.width; ++x) {
+                    unsigned long pixel = XGetPixel(image, x, y);
+                    const char rgb[3] = {static_cast<char>((pixel >> 16) & 0xff), static_cast<char>((pixel >> 8) & 0xff),
+                                         static_cast<char>(pixel & 0xff)};
+                    out.write(rgb, 3);
+                }
+            }
+            saved = static_cast<bool>(out);
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(dpy);
+    return saved;
+}
+
 bool request_close(const std::string& display, unsigned long window) {
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy) return false;
@@ -282,6 +309,70 @@ bool WebDriver::ready() {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+Env window_env(const Path& home, const std::optional<std::string>& display) {
+    return {{"DISPLAY", display},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_DATA_HOME", (home / ".local/share").string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"APPDATA", std::nullopt},
+            {"LOCALAPPDATA", std::nullopt},
+            {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+            {"GDK_BACKEND", "x11"},
+            {"NO_AT_BRIDGE", "1"}};
+}
+
+PageSession::PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir)
+    : port_(free_loopback_port()),
+      driver_({ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"}, cwd,
+              [&] {
+                  Env all = env;
+                  all["DISPLAY"] = display;
+                  return all;
+              }(),
+              output_dir),
+      client_(port_) {
+    if (!eventually([&] { return client_.ready(); }, kGenerousWait)) return;
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch",
+                    {{"webkitgtk:browserOptions",
+                      {{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}}}}}}};
+    Json created = client_.request("POST", "/session", &caps);
+    if (created["value"].contains("sessionId")) session_ = "/session/" + created["value"]["sessionId"].get<std::string>();
+}
+
+PageSession::~PageSession() {
+    if (session_.empty()) return;
+    try {
+        client_.request("DELETE", session_);
+    } catch (const std::exception&) {
+    }
+}
+
+Json PageSession::request(const std::string& method, const std::string& path, const Json* body) {
+    return client_.request(method, session_ + path, body);
+}
+
+Json PageSession::value(const std::string& method, const std::string& path, const Json* body) {
+    return request(method, path, body)["value"];
+}
+
+Json PageSession::run_async(const std::string& script, Json args) {
+    Json body = {{"script", script}, {"args", std::move(args)}};
+    return value("POST", "/execute/async", &body);
+}
+
+Json PageSession::invoke(const std::string& command, Json args) {
+    return run_async(R"(
+        const [command, args, done] = arguments;
+        window.webkit.messageHandlers.orvane.postMessage(JSON.stringify({ command, args }))
+          .then((text) => { const r = JSON.parse(text); if (r.ok) return r.value; throw r.error; })
+          .then((value) => done({ resolved: value }), (error) => done({ rejected: error }));
+    )",
+                     Json::array({command, std::move(args)}));
 }
 
 }  // namespace orvane::e2e

@@ -64,6 +64,8 @@ std::optional<WindowInfo> find_window(const std::string& display, const std::str
                                       std::chrono::milliseconds limit);
 // The share of the window's pixels, sampled on a grid, whose channels are all below `level`.
 double dark_share(const std::string& display, unsigned long window, int level);
+// Saves the window's picture as a binary PPM file.
+bool save_window_picture(const std::string& display, unsigned long window, const Path& file);
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool request_close(const std::string& display, unsigned long window);
 
@@ -92,6 +94,36 @@ public:
 
 private:
     std::string base_;
+};
+
+// The environment of a window program run: this display, a home of its own, no accessibility bus.
+Env window_env(const Path& home, const std::optional<std::string>& display);
+
+// The automation build of the launcher driven through a WebKitWebDriver session, as a browser
+// would be; `cwd` is the launcher's current folder.
+class PageSession {
+public:
+    PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir);
+    ~PageSession();
+    PageSession(const PageSession&) = delete;
+    PageSession& operator=(const PageSession&) = delete;
+
+    bool started() const { return !session_.empty(); }
+    std::string driver_log() const { return driver_.stderr_text(); }
+    // The "value" member of the reply to a session command.
+    Json value(const std::string& method, const std::string& path, const Json* body = nullptr);
+    // The whole reply to a session command.
+    Json request(const std::string& method, const std::string& path, const Json* body = nullptr);
+    // Runs `script` asynchronously in the page; its last argument is the completion callback.
+    Json run_async(const std::string& script, Json args = Json::array());
+    // The page's invoke contract: {"resolved": value} or {"rejected": error text}.
+    Json invoke(const std::string& command, Json args);
+
+private:
+    int port_;
+    Child driver_;
+    WebDriver client_;
+    std::string session_;
 };
 
 }  // namespace orvane::e2e

@@ -24,19 +24,7 @@ struct LauncherTree {
         std::filesystem::create_directories(root / "config");
         std::filesystem::create_directories(home);
     }
-    Env env(const std::optional<std::string>& display) const {
-        return {{"DISPLAY", display},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"HOME", home.string()},
-                {"XDG_CONFIG_HOME", (home / ".config").string()},
-                {"XDG_DATA_HOME", (home / ".local/share").string()},
-                {"XDG_CACHE_HOME", (home / ".cache").string()},
-                {"APPDATA", std::nullopt},
-                {"LOCALAPPDATA", std::nullopt},
-                {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-                {"GDK_BACKEND", "x11"},
-                {"NO_AT_BRIDGE", "1"}};
-    }
+    Env env(const std::optional<std::string>& display) const { return window_env(home, display); }
     std::string log() const { return read_file_or_empty(root / "logs" / "launcher.log"); }
 };
 
@@ -103,48 +91,18 @@ class AutomatedWindow : public LauncherWindow {
 protected:
     void SetUp() override {
         install_recording_link_handler();
-        port_ = free_loopback_port();
-        driver_ = std::make_unique<Child>(
-            std::vector<std::string>{ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"},
-            tree_.root, tree_.env(xserver_->display()), tree_.dir.path());
-        client_ = std::make_unique<WebDriver>(port_);
-        ASSERT_TRUE(eventually([&] { return client_->ready(); }, kGenerousWait)) << driver_->stderr_text();
-
-        Json caps = {{"capabilities",
-                      {{"alwaysMatch",
-                        {{"webkitgtk:browserOptions",
-                          {{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}}}}}}};
-        Json created = client_->request("POST", "/session", &caps);
-        ASSERT_TRUE(created["value"].contains("sessionId")) << created.dump() << driver_->stderr_text();
-        session_ = "/session/" + created["value"]["sessionId"].get<std::string>();
+        page_ = std::make_unique<PageSession>(xserver_->display(), tree_.root, tree_.env(xserver_->display()),
+                                              tree_.dir.path());
+        ASSERT_TRUE(page_->started()) << page_->driver_log();
     }
-    void TearDown() override {
-        if (!session_.empty()) {
-            try {
-                client_->request("DELETE", session_);
-            } catch (const std::exception&) {
-            }
-        }
-        driver_.reset();
-    }
+    void TearDown() override { page_.reset(); }
     Json value(const std::string& method, const std::string& path, const Json* body = nullptr) {
-        return client_->request(method, session_ + path, body)["value"];
+        return page_->value(method, path, body);
     }
-    // Runs `script` asynchronously in the page; its last argument is the completion callback.
     Json run_async(const std::string& script, Json args = Json::array()) {
-        Json body = {{"script", script}, {"args", std::move(args)}};
-        return value("POST", "/execute/async", &body);
+        return page_->run_async(script, std::move(args));
     }
-    // The page's invoke contract: resolves with the value, rejects with the error text.
-    Json invoke(const std::string& command, Json args) {
-        return run_async(R"(
-            const [command, args, done] = arguments;
-            window.webkit.messageHandlers.orvane.postMessage(JSON.stringify({ command, args }))
-              .then((text) => { const r = JSON.parse(text); if (r.ok) return r.value; throw r.error; })
-              .then((value) => done({ resolved: value }), (error) => done({ rejected: error }));
-        )",
-                         Json::array({command, std::move(args)}));
-    }
+    Json invoke(const std::string& command, Json args) { return page_->invoke(command, std::move(args)); }
 
     // The desktop's default handler for web, mail and phone links, as GIO finds it through the
     // home of the run: a script that records each address it is given.
@@ -191,10 +149,7 @@ protected:
 
     int unused_port_ = 0;
     Path opened_ = tree_.dir.path() / "opened.txt";
-    int port_ = 0;
-    std::unique_ptr<Child> driver_;
-    std::unique_ptr<WebDriver> client_;
-    std::string session_;
+    std::unique_ptr<PageSession> page_;
 };
 
 TEST_F(AutomatedWindow, ThePageAnswersThroughTheBridge) {
@@ -270,7 +225,7 @@ TEST_F(AutomatedWindow, NewWindowLinksGoToTheDesktopOnlyWhenTheyMatch) {
     click_new_window_link(unused_address() + "/register");
     ASSERT_TRUE(eventually([&] { return read_file_or_empty(opened_).find("register") != std::string::npos; },
                            kGenerousWait))
-        << driver_->stderr_text();
+        << page_->driver_log();
     EXPECT_EQ(read_file_or_empty(opened_), "mailto:support@orvane.example\n" + unused_address() + "/register\n");
     EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
     std::string url = value("GET", "/url").get<std::string>();
@@ -280,7 +235,7 @@ TEST_F(AutomatedWindow, NewWindowLinksGoToTheDesktopOnlyWhenTheyMatch) {
 TEST_F(AutomatedWindow, ClosingTheWindowEndsTheProgram) {
     auto window = find_window(xserver_->display(), kTitle, kGenerousWait);
     ASSERT_TRUE(window);
-    Json closed = client_->request("DELETE", session_ + "/window");
+    Json closed = page_->request("DELETE", "/window");
     EXPECT_FALSE(closed["value"].is_object() && closed["value"].contains("error")) << closed.dump();
     EXPECT_TRUE(eventually([&] { return !find_window(xserver_->display(), kTitle, 0ms); }, kGenerousWait));
 }

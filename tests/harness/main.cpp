@@ -5,6 +5,8 @@
 
 #include "app/startup.h"
 #include "bridge/page_message.h"
+#include "bridge/table_description.h"
+#include "platform/page_origin.h"
 
 namespace {
 
@@ -19,7 +21,18 @@ public:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // For the page's tests, without starting anything: the command surface as JSON, and the
+    // policy the window serves the page under.
+    if (argc == 2 && std::string(argv[1]) == "--command-table") {
+        std::cout << orvane::describe_command_table().dump() << std::endl;
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--page-policy") {
+        std::cout << orvane::platform::content_security_policy() << std::endl;
+        return 0;
+    }
+
     auto state = orvane::start_up();
     if (!state) {
         std::cerr << state.error() << std::endl;

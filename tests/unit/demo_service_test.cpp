@@ -53,9 +53,10 @@ private:
 TEST(DemoService, EveryScreenHasItsData) {
     testing::TempDir dir;
     std::string account = testing::read_text(ORVANE_DEMO_ACCOUNT_PATH);
-    Json account_json = Json::parse(account);
-    account_json["twoFactorCode"] = "246810";
-    testing::write_text(dir.path() / "account.json", account_json.dump());
+    Json accounts = Json::parse(account);
+    for (auto& entry : accounts["accounts"]) entry["twoFactorCode"] = "246810";
+    testing::write_text(dir.path() / "account.json", accounts.dump());
+    const Json account_json = accounts["accounts"][0];
     DemoServiceProcess service((dir.path() / "account.json").string());
     ASSERT_TRUE(service.ready());
     auto state = testing::make_api_state(service.base_url());
@@ -95,6 +96,19 @@ TEST(DemoService, EveryScreenHasItsData) {
 
     EXPECT_EQ((*dispatch(*state, "orvane_logout"))["ok"], true);
     EXPECT_EQ((*dispatch(*state, "orvane_get_me"))["error"]["kind"], "Unauthorized");
+
+    // The second account signs in with its own password and is an administrator.
+    Json admin = accounts["accounts"][1];
+    auto admin_state = testing::make_api_state(service.base_url());
+    auto admin_in = dispatch(*admin_state, "orvane_login",
+                             {{"emailOrUsername", admin["username"]}, {"password", admin["password"]},
+                              {"rememberMe", false}, {"twoFactorCode", "246810"}});
+    ASSERT_EQ((*admin_in)["ok"], true) << admin_in->dump();
+    EXPECT_EQ((*admin_in)["data"]["user"]["role"], "admin");
+    EXPECT_EQ((*dispatch(*admin_state, "orvane_get_bootstrap"))["data"]["user"]["role"], "admin");
+    EXPECT_EQ((*dispatch(*admin_state, "orvane_login",
+                         {{"emailOrUsername", admin["username"]}, {"password", account_json["password"]},
+                          {"rememberMe", false}}))["error"]["kind"], "Unauthorized");
 
     auto dev = testing::make_api_state(service.base_url(), "dev");
     auto smoke = *dispatch(*dev, "orvane_api_smoke_test");

@@ -1,6 +1,7 @@
 // A small stand-in for the Orvane web service so the launcher can be tried without a real one:
-// one demo account (from a JSON file), sign-in with an optional second factor, profile,
+// demo accounts (from a JSON file), sign-in with an optional second factor, profile,
 // bootstrap data with rewards, achievements and news, game-link codes and launch tokens.
+// It can also hold plain TCP ports open so a game installation's port probes find a server.
 // Listens on a loopback address only.
 #include <httplib.h>
 
@@ -13,7 +14,13 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <set>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -28,11 +35,12 @@ struct Account {
     std::string username;
     std::string password;
     std::string two_factor_code;  // empty: no second factor
+    std::string role;
 };
 
 struct DemoState {
     std::mutex mutex;
-    std::set<std::string> sessions;
+    std::map<std::string, std::size_t> sessions;  // session -> account index
     bool linked = false;
     std::string link_code;
     std::string link_code_expires;
@@ -100,7 +108,7 @@ std::string session_of(const httplib::Request& req) {
 
 class DemoService {
 public:
-    DemoService(Account account) : account_(std::move(account)) {}
+    explicit DemoService(std::vector<Account> accounts) : accounts_(std::move(accounts)) {}
 
     void install(httplib::Server& server) {
         server.Get("/", [](const httplib::Request&, httplib::Response& res) {
@@ -108,11 +116,11 @@ public:
         });
         server.Post("/api/auth/login", [this](const auto& req, auto& res) { login(req, res); });
         server.Post("/api/auth/logout", [this](const auto& req, auto& res) { logout(req, res); });
-        signed_in(server, "GET", "/api/me", [this](const auto&, auto& res) {
-            send_json(res, 200, Json{{"ok", true}, {"user", user()}});
+        signed_in(server, "GET", "/api/me", [this](const auto& req, auto& res) {
+            send_json(res, 200, Json{{"ok", true}, {"user", user(account_of(req))}});
         });
-        signed_in(server, "GET", "/api/launcher/bootstrap", [this](const auto&, auto& res) {
-            send_json(res, 200, Json{{"ok", true}, {"data", bootstrap()}});
+        signed_in(server, "GET", "/api/launcher/bootstrap", [this](const auto& req, auto& res) {
+            send_json(res, 200, Json{{"ok", true}, {"data", bootstrap(account_of(req))}});
         });
         signed_in(server, "POST", "/api/launcher/create-launch-token", [this](const auto& req, auto& res) {
             create_launch_token(req, res);
@@ -168,6 +176,13 @@ private:
         else server.Delete(path, guarded);
     }
 
+    // The signed-in account of a request that passed the session guard.
+    const Account& account_of(const httplib::Request& req) {
+        std::lock_guard<std::mutex> lock(state_.mutex);
+        auto found = state_.sessions.find(session_of(req));
+        return accounts_.at(found == state_.sessions.end() ? 0 : found->second);
+    }
+
     void login(const httplib::Request& req, httplib::Response& res) {
         Json body = Json::parse(req.body, nullptr, false);
         if (!body.is_object() || !body.value("emailOrUsername", Json()).is_string() ||
@@ -175,28 +190,31 @@ private:
             return fail(res, 400, "Некорректный запрос входа");
         }
         std::string who = trim(body["emailOrUsername"].get<std::string>());
-        bool known = lower(who) == lower(account_.email) || who == account_.username;
-        if (!known || body["password"].get<std::string>() != account_.password) {
+        std::size_t index = 0;
+        while (index < accounts_.size() && lower(who) != lower(accounts_[index].email) && who != accounts_[index].username)
+            ++index;
+        if (index == accounts_.size() || body["password"].get<std::string>() != accounts_[index].password) {
             return fail(res, 401, "Неверный логин или пароль");
         }
-        if (!account_.two_factor_code.empty()) {
+        const Account& account = accounts_[index];
+        if (!account.two_factor_code.empty()) {
             std::string code = body.contains("twoFactorCode") && body["twoFactorCode"].is_string()
                                    ? trim(body["twoFactorCode"].get<std::string>())
                                    : "";
             if (code.empty())
                 return send_json(res, 401, Json{{"ok", false}, {"error", "Введите код двухфакторной аутентификации"},
                                                 {"twoFactorRequired", true}});
-            if (code != account_.two_factor_code)
+            if (code != account.two_factor_code)
                 return send_json(res, 401, Json{{"ok", false}, {"error", "Неверный код двухфакторной аутентификации"},
                                                 {"twoFactorRequired", true}});
         }
         std::string session = random_hex(24);
         {
             std::lock_guard<std::mutex> lock(state_.mutex);
-            state_.sessions.insert(session);
+            state_.sessions[session] = index;
         }
         res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly; SameSite=Lax");
-        send_json(res, 200, Json{{"ok", true}, {"user", user()}});
+        send_json(res, 200, Json{{"ok", true}, {"user", user(account)}});
     }
 
     void logout(const httplib::Request& req, httplib::Response& res) {
@@ -238,16 +256,16 @@ private:
         send_json(res, 200, Json{{"ok", true}, {"data", link_status()}});
     }
 
-    Json user() {
+    Json user(const Account& account) {
         bool linked;
         {
             std::lock_guard<std::mutex> lock(state_.mutex);
             linked = state_.linked;
         }
-        return Json{{"id", "demo-user-1"},
-                    {"username", account_.username},
-                    {"email", account_.email},
-                    {"role", "user"},
+        return Json{{"id", "demo-user-" + account.username},
+                    {"username", account.username},
+                    {"email", account.email},
+                    {"role", account.role},
                     {"accountLevel", 12},
                     {"accountXp", 3450},
                     {"achievementPoints", 120},
@@ -290,9 +308,9 @@ private:
         return Json{{"theme", "neon-dark"}, {"avatarFrame", "neon"}, {"banner", "default"}};
     }
 
-    Json bootstrap() {
+    Json bootstrap(const Account& account) {
         Json data = Json::object();
-        data["user"] = user();
+        data["user"] = user(account);
         data["status"] = {{"serverStatus", "ONLINE"},
                           {"maintenanceMode", false},
                           {"maintenanceMessage", nullptr},
@@ -320,14 +338,51 @@ private:
         return data;
     }
 
-    Account account_;
+    std::vector<Account> accounts_;
     DemoState state_;
 };
+
+// Accepts connections on a loopback port and closes them at once: enough for a TCP probe.
+bool hold_port_open(const std::string& host, int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::thread([fd] {
+        while (true) {
+            int client = ::accept(fd, nullptr, nullptr);
+            if (client >= 0) ::close(client);
+        }
+    }).detach();
+    return true;
+}
+
+std::vector<Account> read_accounts(const Json& file) {
+    std::vector<Account> accounts;
+    if (!file.is_object() || !file.value("accounts", Json()).is_array()) return accounts;
+    for (const auto& entry : file["accounts"]) {
+        if (!entry.is_object()) return {};
+        Account account{entry.value("email", ""), entry.value("username", ""), entry.value("password", ""),
+                        entry.value("twoFactorCode", ""), entry.value("role", "user")};
+        if (account.password.empty() || (account.email.empty() && account.username.empty())) return {};
+        accounts.push_back(std::move(account));
+    }
+    return accounts;
+}
 
 bool is_loopback(const std::string& host) { return host == "127.0.0.1" || host == "::1" || host == "localhost"; }
 
 int usage() {
-    std::cerr << "usage: orvane-demo-service --account FILE [--host 127.0.0.1|::1] [--port N] [--port-file FILE]\n";
+    std::cerr << "usage: orvane-demo-service --account FILE [--host 127.0.0.1|::1] [--port N] [--port-file FILE]"
+                 " [--hold-port N]...\n";
     return 2;
 }
 
@@ -336,6 +391,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1", account_file, port_file;
     int port = 8787;
+    std::vector<int> held_ports;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -344,6 +400,7 @@ int main(int argc, char** argv) {
         else if (arg == "--port") port = std::atoi(value.c_str());
         else if (arg == "--account") account_file = value;
         else if (arg == "--port-file") port_file = value;
+        else if (arg == "--hold-port") held_ports.push_back(std::atoi(value.c_str()));
         else return usage();
     }
     if (account_file.empty()) return usage();
@@ -358,16 +415,25 @@ int main(int argc, char** argv) {
         std::cerr << "cannot read the demo account from " << account_file << "\n";
         return 2;
     }
-    Account account{account_json.value("email", ""), account_json.value("username", ""),
-                    account_json.value("password", ""), account_json.value("twoFactorCode", "")};
-    if (account.password.empty() || (account.email.empty() && account.username.empty())) {
-        std::cerr << "the demo account needs a password and an e-mail or user name\n";
+    std::vector<Account> accounts = read_accounts(account_json);
+    if (accounts.empty()) {
+        std::cerr << "the demo accounts file needs \"accounts\", each with a password and an e-mail or user name\n";
         return 2;
     }
+    for (int held : held_ports) {
+        if (host.find(':') != std::string::npos || held <= 0 || held > 65535 || !hold_port_open(host, held)) {
+            std::cerr << "cannot hold port " << held << " open on " << host << "\n";
+            return 1;
+        }
+    }
 
-    DemoService demo(std::move(account));
+    DemoService demo(std::move(accounts));
     httplib::Server server;
     server.set_tcp_nodelay(true);
+    // One line per request, so a demo run (or a test) can see what the launcher asked for.
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        std::cout << req.method << " " << req.path << " " << res.status << std::endl;
+    });
     demo.install(server);
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);

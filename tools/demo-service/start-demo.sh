@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Starts the demo web service on 127.0.0.1 and prepares a demo launcher root whose settings point
-# at it (environment "development"), so the launcher can be tried without the real service.
+# at it (environment "development"), with a demo game installation beside it (ROOT/../Orvane_Aion:
+# the stand-in game client under both launch modes' names, a stand-in local-server script, and a
+# game file whose hosts are 127.0.0.1), so the launcher can be tried without the real service or game.
+# The service also holds the login-server and game-server ports open for the port checks.
 #
-# usage: tools/demo-service/start-demo.sh [--root DIR] [--port N] [--two-factor CODE] [--foreground]
+# usage: tools/demo-service/start-demo.sh [--root DIR] [--port N] [--two-factor CODE]
+#                                         [--login-port N] [--game-port N] [--foreground]
 #
 #   --root DIR         demo launcher root (default: build/demo-root in the repository)
 #   --port N           port on 127.0.0.1 (default: any free port; 8787 with --foreground)
-#   --two-factor CODE  the demo account then also asks for this second-factor code
+#   --two-factor CODE  the demo accounts then also ask for this second-factor code
+#   --login-port N     login-server port of the demo game (default 2106)
+#   --game-port N      game-server port of the demo game (default 7777)
 #   --foreground       run the service in this shell instead of in the background
 #
 # In the background form the script prints the demo root on its last line and leaves the
@@ -21,6 +27,8 @@ repo="$(cd "$here/../.." && pwd)"
 root="$repo/build/demo-root"
 port=""
 two_factor=""
+login_port=2106
+game_port=7777
 foreground=0
 
 while (($#)); do
@@ -28,29 +36,50 @@ while (($#)); do
     --root) root="$2"; shift 2 ;;
     --port) port="$2"; shift 2 ;;
     --two-factor) two_factor="$2"; shift 2 ;;
+    --login-port) login_port="$2"; shift 2 ;;
+    --game-port) game_port="$2"; shift 2 ;;
     --foreground) foreground=1; shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
 [[ -n "$port" ]] || { ((foreground)) && port=8787 || port=0; }
+for p in "$login_port" "$game_port"; do
+  [[ "$p" =~ ^[0-9]+$ ]] || { echo "not a port: $p" >&2; exit 2; }
+done
 if ((foreground)) && [[ "$port" == 0 ]]; then
   echo "--foreground needs a fixed --port" >&2
   exit 2
 fi
 
 service="${ORVANE_DEMO_SERVICE:-$repo/build/tools/demo-service/orvane-demo-service}"
-if [[ ! -x "$service" ]]; then
-  [[ -f "$repo/build/CMakeCache.txt" ]] || cmake -S "$repo" -B "$repo/build" -DORVANE_BUILD_WINDOW=OFF >&2
-  cmake --build "$repo/build" --target orvane-demo-service -j3 >&2
-fi
+client="${ORVANE_DEMO_CLIENT:-$repo/build/tools/demo-client/orvane-demo-client}"
+for target in "$service" "$client"; do
+  if [[ ! -x "$target" ]]; then
+    [[ -f "$repo/build/CMakeCache.txt" ]] || cmake -S "$repo" -B "$repo/build" -DORVANE_BUILD_WINDOW=OFF >&2
+    cmake --build "$repo/build" --target "$(basename "$target")" -j3 >&2
+  fi
+done
 
-mkdir -p "$root/src-desktop" "$root/config"
+mkdir -p "$root/src-desktop" "$root/config/games"
 root="$(cd "$root" && pwd)"
 
-# The account lives in the demo root so a second factor can be switched on per demo.
+# The demo game installation, laid out as the game file expects it.
+game="$(dirname "$root")/Orvane_Aion"
+mkdir -p "$game/Client/bin32" "$game/Server"
+install_copy() { cp "$1" "$2.tmp" && chmod "$3" "$2.tmp" && mv "$2.tmp" "$2"; }
+install_copy "$client" "$game/Client/OrvaneLocalLauncher.exe" 755
+install_copy "$client" "$game/Client/bin32/AION.bin" 755
+install_copy "$here/Start_Local_DockerDB.bat" "$game/Start_Local_DockerDB.bat" 755
+sed -e "s/@LOGIN_PORT@/$login_port/g" -e "s/@GAME_PORT@/$game_port/g" "$here/demo-aion35.json" \
+  > "$root/config/games/.aion35.json.tmp"
+mv "$root/config/games/.aion35.json.tmp" "$root/config/games/aion35.json"
+
+# The accounts live in the demo root so a second factor can be switched on per demo.
 account="$root/demo-account.json"
 sed -e "s/\"twoFactorCode\": \"[^\"]*\"/\"twoFactorCode\": \"${two_factor//[^0-9A-Za-z]/}\"/" \
-  "$here/demo-account.json" > "$account"
+  "$here/demo-account.json" > "$account.tmp"
+mv "$account.tmp" "$account"
+held=(--hold-port "$login_port" --hold-port "$game_port")
 
 json_text() { local s="${1//\\/\\\\}"; printf '%s' "${s//\"/\\\"}"; }
 
@@ -66,7 +95,7 @@ write_settings() {
 if ((foreground)); then
   write_settings "$port"
   echo "demo launcher root: $root" >&2
-  exec "$service" --host 127.0.0.1 --port "$port" --account "$account"
+  exec "$service" --host 127.0.0.1 --port "$port" --account "$account" "${held[@]}"
 fi
 
 # A demo service that an earlier run left for this root is replaced; a stale pid of another program is not touched.
@@ -74,11 +103,13 @@ if [[ -f "$root/demo-service.pid" ]]; then
   old_pid="$(cat "$root/demo-service.pid")"
   if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' < "/proc/$old_pid/cmdline" 2>/dev/null | grep -q "orvane-demo-service.*$root/demo-account.json"; then
     kill "$old_pid" 2>/dev/null || true
+    # Its ports are free again only once it has gone.
+    for _ in $(seq 1 100); do kill -0 "$old_pid" 2>/dev/null || break; sleep 0.05; done
   fi
 fi
 port_file="$root/demo-service.port"
 rm -f "$port_file"
-nohup "$service" --host 127.0.0.1 --port "$port" --account "$account" --port-file "$port_file" \
+nohup "$service" --host 127.0.0.1 --port "$port" --account "$account" --port-file "$port_file" "${held[@]}" \
   > "$root/demo-service.log" 2>&1 &
 pid=$!
 echo "$pid" > "$root/demo-service.pid"
@@ -90,5 +121,6 @@ done
 [[ -s "$port_file" ]] || { echo "the demo service did not start" >&2; exit 1; }
 actual="$(cat "$port_file")"
 write_settings "$actual"
-echo "demo web service: http://127.0.0.1:$actual (pid $pid); demo account: $account" >&2
+echo "demo web service: http://127.0.0.1:$actual (pid $pid); demo accounts: $account" >&2
+echo "demo game installation: $game (login port $login_port, game port $game_port)" >&2
 echo "$root"

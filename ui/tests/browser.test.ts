@@ -10,12 +10,11 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pagePolicy, skipWithoutHarness } from './support/harness';
 
 const CHROMIUM = '/usr/bin/chromium';
 const UI_DIR = resolve(__dirname, '..');
 const SCREENSHOT_DIR = join(UI_DIR, 'test-output', 'screenshots');
-const CSP =
-  "default-src 'self'; img-src 'self' asset: https://asset.localhost; style-src 'self' 'unsafe-inline'; script-src 'self'";
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -162,14 +161,15 @@ function fakeBridge() {
   };
 }
 
-function serve(root: string): Promise<Server> {
+// Served under the launcher's own policy, as the window sends it.
+function serve(root: string, policy: string): Promise<Server> {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://127.0.0.1').pathname);
     let file = normalize(join(root, path === '/' ? 'index.html' : path));
     if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
       file = '';
     }
-    response.setHeader('Content-Security-Policy', CSP);
+    response.setHeader('Content-Security-Policy', policy);
     if (!file) {
       response.writeHead(404).end();
       return;
@@ -180,7 +180,7 @@ function serve(root: string): Promise<Server> {
   return new Promise((resolveServer) => server.listen(0, '127.0.0.1', () => resolveServer(server)));
 }
 
-describe.skipIf(!existsSync(CHROMIUM))('the built page in Chromium', () => {
+describe.skipIf(!existsSync(CHROMIUM) || skipWithoutHarness)('the built page in Chromium', () => {
   let outDir = '';
   let profileDir = '';
   let server: Server;
@@ -195,7 +195,7 @@ describe.skipIf(!existsSync(CHROMIUM))('the built page in Chromium', () => {
       { cwd: UI_DIR, encoding: 'utf8' },
     );
     if (build.status !== 0) throw new Error(`page build failed:\n${build.stdout}\n${build.stderr}`);
-    server = await serve(outDir);
+    server = await serve(outDir, pagePolicy());
     origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
     profileDir = mkdtempSync(join(tmpdir(), 'orvane-chromium-'));
     context = await chromium.launchPersistentContext(profileDir, {
@@ -338,7 +338,7 @@ describe.skipIf(!existsSync(CHROMIUM))('the built page in Chromium', () => {
         await page.waitForTimeout(300);
       }
       if (name === 'diagnostics' && scenario === 'dev') {
-        await page.getByText('Пути лаунчера').waitFor();
+        await page.getByText('Пути лаунчера', { exact: true }).waitFor();
         for (const label of ['Проверить API health', 'Запустить API smoke test', 'Снять API-контракты', 'Экспорт support bundle', 'Запустить Dev-диагностику']) {
           await page.locator('.orv-page').getByRole('button', { name: label, exact: true }).click();
         }

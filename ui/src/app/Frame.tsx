@@ -1,6 +1,7 @@
 import type { LauncherConfig } from '../bridge/types';
 import { AlertBox, BrandMark, BrandWordmark, Button, Icon, Spinner, StatusPill, StepList } from '../widgets';
-import { DEV_LAUNCH_STEPS, NAV_ITEM_INFO, PLAYER_LAUNCH_STEPS, UI_TEXTS, type PageId } from './texts';
+import { DEV_LAUNCH_STEPS, devStepIdOf, PLAYER_LAUNCH_STEPS } from './launchSteps';
+import { NAV_ITEM_INFO, UI_TEXTS, type PageId } from './texts';
 
 export function Sidebar(props: {
   items: PageId[];
@@ -157,23 +158,25 @@ export function ErrorBox(props: {
   if (props.message === '') return null;
   let fixes = null;
   if (props.showFixes && props.failedCheckIndex !== null) {
-    const index = props.failedCheckIndex;
+    const step = devStepIdOf(props.failedCheckIndex);
     fixes = (
       <div class="orv-fix-row">
-        {index === 0 ? <Button onClick={() => props.onAction('startDatabase')}>Запустить БД</Button> : null}
-        {index === 1 ? <Button onClick={() => props.onAction('startLogin')}>Запустить Login Server</Button> : null}
-        {index === 2 || index === 3 ? (
+        {step === 'databaseCheck' ? <Button onClick={() => props.onAction('startDatabase')}>Запустить БД</Button> : null}
+        {step === 'loginServerCheck' ? (
+          <Button onClick={() => props.onAction('startLogin')}>Запустить Login Server</Button>
+        ) : null}
+        {step === 'gsAuthCheck' || step === 'gameServerCheck' ? (
           <Button onClick={() => props.onAction('startGame')}>Запустить Game Server</Button>
         ) : null}
-        {index === 4 ? (
+        {step === 'clientConfigCheck' ? (
           <Button variant="secondary" onClick={props.onFixConfig}>
             Исправить config.ini
           </Button>
         ) : null}
-        {index === 5 ? (
+        {step === 'countryConfigCheck' ? (
           <span class="orv-muted">Добавьте cc.ini в папку клиента и повторите локальный запуск.</span>
         ) : null}
-        {index === 6 ? <span class="orv-muted">Проверьте раздел Game Detail и пути запуска.</span> : null}
+        {step === 'launchModeCheck' ? <span class="orv-muted">Проверьте раздел Game Detail и пути запуска.</span> : null}
         <Button variant="secondary" onClick={props.onRefreshStatus}>
           Обновить проверки
         </Button>

@@ -1,28 +1,31 @@
 import {
+  apiHealthCheck,
+  checkGameStatus,
+  clearLauncherLog as clearLauncherLogCommand,
   exportSupportBundle,
+  fixGameClientConfig,
+  getLauncherResolvedPaths,
   getLauncherSettings,
-  invokeCommand,
   listGames,
+  openProjectPath as openProjectPathCommand,
+  openUrl,
   platformApi,
+  readGameLogs,
   resetLauncherSettings,
+  runGameAction,
+  runGameDiagnostics,
   sessionClear,
   sessionGetStatus,
   sessionRestore,
   sessionStoreSecure,
   setLauncherMode,
   updateLauncherSettings,
-  apiHealthCheck,
+  writeLauncherLog,
 } from '../bridge/api';
 import { isObject } from '../bridge/json';
+import { launchModesOf } from '../bridge/models';
 import { websiteUrl } from '../bridge/site';
-import type {
-  GameEntry,
-  GameStatusResult,
-  JsonObject,
-  LauncherConfig,
-  LauncherResolvedPaths,
-  SmokeTestReport,
-} from '../bridge/types';
+import type { GameEntry, JsonObject, LauncherConfig, SmokeTestReport } from '../bridge/types';
 import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
 
@@ -37,19 +40,15 @@ function errorText(reason: unknown): string {
   return String(reason);
 }
 
-function launchModesOf(game: GameEntry): NonNullable<GameEntry['clientLaunchModes']> {
-  return Array.isArray(game.clientLaunchModes) ? game.clientLaunchModes : [];
-}
-
 export function defaultLaunchModeId(game: GameEntry): string {
-  const modes = launchModesOf(game).filter(isObject);
+  const modes = launchModesOf(game);
   const primary = modes.find((mode) => mode.primary === true && !mode.blocked);
   return primary?.id ?? modes[0]?.id ?? 'officialRootLauncher';
 }
 
 /** The launch mode a game card starts: its first primary mode, blocked or not. */
 export function cardLaunchModeId(game: GameEntry): string {
-  const primary = launchModesOf(game).filter(isObject).find((mode) => mode.primary === true);
+  const primary = launchModesOf(game).find((mode) => mode.primary === true);
   return primary?.id ?? 'officialRootLauncher';
 }
 
@@ -61,7 +60,7 @@ export function createFlows(store: StateStore) {
   const selectedGameId = () => selectedGameOf(state())?.id ?? null;
 
   async function writeLog(text: string): Promise<void> {
-    await invokeCommand('write_launcher_log', { message: text });
+    await writeLauncherLog(text);
   }
 
   async function loadLauncherState(): Promise<void> {
@@ -107,9 +106,7 @@ export function createFlows(store: StateStore) {
     }
     if (current.autoCheckDone) return;
     set({ autoCheckDone: true });
-    fire(
-      invokeCommand<GameStatusResult>('check_game_status', { gameId }).then((gameStatus) => set({ gameStatus })),
-    );
+    fire(checkGameStatus(gameId).then((gameStatus) => set({ gameStatus })));
   }
 
   async function signIn(login: string, password: string, remember: boolean, code: string): Promise<void> {
@@ -211,7 +208,7 @@ export function createFlows(store: StateStore) {
   async function refreshStatus(): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    const gameStatus = await invokeCommand<GameStatusResult>('check_game_status', { gameId });
+    const gameStatus = await checkGameStatus(gameId);
     set({ gameStatus });
     await writeLog(`Проверка статуса завершена для ${gameId}`);
   }
@@ -219,7 +216,7 @@ export function createFlows(store: StateStore) {
   async function runAction(actionId: string): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    const text = await invokeCommand<string>('run_game_action', { gameId, actionId });
+    const text = await runGameAction(gameId, actionId);
     await writeLog(String(text));
     await refreshStatus();
   }
@@ -227,18 +224,18 @@ export function createFlows(store: StateStore) {
   async function readLogs(): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    const lines = await invokeCommand<string[]>('read_game_logs', { gameId, lines: 100 });
+    const lines = await readGameLogs(gameId, 100);
     set({ logLines: Array.isArray(lines) ? lines : [] });
   }
 
   async function runDiagnostics(): Promise<void> {
     const gameId = selectedGameId();
     if (gameId === null) return;
-    set({ diagnosticsText: await invokeCommand<string>('run_game_diagnostics', { gameId }) });
+    set({ diagnosticsText: await runGameDiagnostics(gameId) });
   }
 
   async function refreshLauncherPaths(): Promise<void> {
-    set({ launcherPaths: await invokeCommand<LauncherResolvedPaths>('get_launcher_resolved_paths') });
+    set({ launcherPaths: await getLauncherResolvedPaths() });
   }
 
   async function runApiHealth(): Promise<void> {
@@ -279,19 +276,19 @@ export function createFlows(store: StateStore) {
   }
 
   function openWebsite(): void {
-    fire(invokeCommand('open_url', { url: websiteUrl(state().settings?.apiBaseUrl) }));
+    fire(openUrl(websiteUrl(state().settings?.apiBaseUrl)));
   }
 
   function openProjectPath(pathKey: string): void {
-    fire(invokeCommand('open_project_path', { pathKey }));
+    fire(openProjectPathCommand(pathKey));
   }
 
   function clearLauncherLog(): void {
-    fire(invokeCommand('clear_launcher_log'));
+    fire(clearLauncherLogCommand());
   }
 
   function fixClientConfig(gameId: string): void {
-    fire(invokeCommand('fix_game_client_config', { gameId }));
+    fire(fixGameClientConfig(gameId));
   }
 
   const { playerLaunch, devLaunch } = createPipelines(store, writeLog);

@@ -1,24 +1,24 @@
-import { invokeCommand, pickLaunchToken, platformApi } from '../bridge/api';
+import { checkGameClientConfig, checkGameStatus, launchGame, pickLaunchToken, platformApi } from '../bridge/api';
 import { isObject } from '../bridge/json';
 import { buildBootstrapModel } from '../bridge/models';
 import type { CheckItem, GameEntry, GameStatusResult } from '../bridge/types';
+import { devStepAt, NO_STEP, playerStepAt, type DevStepId } from './launchSteps';
 import { isSignedIn, selectedGameOf, type LauncherState, type StateStore } from './state';
 
 /** The status checks that stop a local launch. */
 export const BLOCKING_CHECK_KEYS = ['clientRoot', 'launchMode', 'serverHost'] as const;
 
-// The local launch steps in order: 0 database, 1 login server, 2 GS Auth, 3 game server,
-// 4 client config.ini, 5 cc.ini, 6 launch mode. A missing client folder or launcher program is a
-// path problem of the launch mode; the host check is made against the login server's port.
-const STEP_OF_BLOCKING_CHECK: Record<string, number> = {
-  clientRoot: 6,
-  launchMode: 6,
-  serverHost: 1,
+// A missing client folder or launcher program is a path problem of the launch mode; the host
+// check is made against the login server's port.
+const STEP_OF_BLOCKING_CHECK: Record<string, DevStepId> = {
+  clientRoot: 'launchModeCheck',
+  launchMode: 'launchModeCheck',
+  serverHost: 'loginServerCheck',
 };
 
-/** The local launch step whose fixes the error box offers for a failed check. */
+/** The local launch step whose fixes the error box offers for a failed check, as its position. */
 export function devStepForCheck(key: string): number {
-  return STEP_OF_BLOCKING_CHECK[key] ?? 6;
+  return devStepAt(STEP_OF_BLOCKING_CHECK[key] ?? 'launchModeCheck');
 }
 
 /** The first check that stops a local launch, or none. */
@@ -61,37 +61,37 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
   async function playerLaunch(modeId: string, gameId?: string): Promise<void> {
     const game = gameFor(gameId);
     if (!game) return;
-    const fail = (text: string) => set({ errorMessage: text, playerStep: -1, launchKind: 'none' });
+    const fail = (text: string) => set({ errorMessage: text, playerStep: NO_STEP, launchKind: 'none' });
 
-    set({ launchKind: 'player', playerStep: 0 });
+    set({ launchKind: 'player', playerStep: playerStepAt('authCheck') });
     if (!isSignedIn(state())) {
       fail('Сначала войдите в аккаунт Orvane (Player Mode).');
       return;
     }
 
-    set({ playerStep: 1 });
+    set({ playerStep: playerStepAt('bootstrapLoad') });
     const bootstrap = await platformApi.getLauncherBootstrap();
     if (!bootstrap.ok || !bootstrap.data) {
       const message = bootstrap.ok ? '' : bootstrap.error.message;
-      set({ errorMessage: message || 'API недоступен', authState: 'offline', playerStep: -1, launchKind: 'none' });
+      set({ errorMessage: message || 'API недоступен', authState: 'offline', playerStep: NO_STEP, launchKind: 'none' });
       return;
     }
-    set({ bootstrapData: bootstrap.data, errorMessage: '', playerStep: 2 });
+    set({ bootstrapData: bootstrap.data, errorMessage: '', playerStep: playerStepAt('versionCheck') });
     const model = buildBootstrapModel(bootstrap.data);
     if (model.forceUpdate) {
       fail('Требуется принудительное обновление');
       return;
     }
 
-    set({ playerStep: 3 });
+    set({ playerStep: playerStepAt('serverStatusCheck') });
     if (model.maintenanceMode) {
       fail('Сервер на обслуживании');
       return;
     }
 
     // The game-link step checks nothing yet.
-    set({ playerStep: 4 });
-    set({ playerStep: 5 });
+    set({ playerStep: playerStepAt('gameLinkCheck') });
+    set({ playerStep: playerStepAt('launchTokenCreate') });
     const tokenResult = await platformApi.createLaunchToken(game.id);
     if (!tokenResult.ok) {
       fail(tokenResult.error.message);
@@ -104,8 +104,8 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
       return;
     }
 
-    set({ playerStep: 6 });
-    const config = await step(invokeCommand<CheckItem[]>('check_game_client_config', { gameId: game.id }), fail);
+    set({ playerStep: playerStepAt('clientCheck') });
+    const config = await step(checkGameClientConfig(game.id), fail);
     if (!config) return;
     const first = Array.isArray(config.value) ? config.value[0] : undefined;
     if (!isObject(first) || first.ok !== true) {
@@ -113,9 +113,9 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
       return;
     }
 
-    set({ playerStep: 7 });
+    set({ playerStep: playerStepAt('gameStart') });
     // The token is for the service's tracking; the client does not take it.
-    const launched = await step(invokeCommand('launch_game', { gameId: game.id, launchModeId: modeId }), fail);
+    const launched = await step(launchGame(game.id, modeId), fail);
     if (!launched) return;
 
     try {
@@ -123,17 +123,17 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
       await writeLog('Launch token создан для трекинга Orvane. Aion 3.5 запускается через стандартный путь клиента.');
     } finally {
       // The game has started; a log line that could not be written does not make the launch fail.
-      set({ playerStep: -1, launchKind: 'none' });
+      set({ playerStep: NO_STEP, launchKind: 'none' });
     }
   }
 
   async function devLaunch(modeId: string, gameId?: string): Promise<void> {
     const game = gameFor(gameId);
     if (!game) return;
-    const fail = (text: string) => set({ errorMessage: text, devStep: -1, launchKind: 'none' });
+    const fail = (text: string) => set({ errorMessage: text, devStep: NO_STEP, launchKind: 'none' });
 
-    set({ errorMessage: '', launchKind: 'dev', devStep: 0, failedCheckIndex: null });
-    const status = await step(invokeCommand<GameStatusResult>('check_game_status', { gameId: game.id }), fail);
+    set({ errorMessage: '', launchKind: 'dev', devStep: devStepAt('databaseCheck'), failedCheckIndex: null });
+    const status = await step(checkGameStatus(game.id), fail);
     if (!status) return;
     set({ gameStatus: status.value });
 
@@ -143,21 +143,21 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
       set({
         failedCheckIndex: devStepForCheck(blocking.key),
         errorMessage: String(message),
-        devStep: -1,
+        devStep: NO_STEP,
         launchKind: 'none',
       });
       return;
     }
 
-    set({ devStep: 7 });
-    const launched = await step(invokeCommand('launch_game', { gameId: game.id, launchModeId: modeId }), fail);
+    set({ devStep: devStepAt('aionStart') });
+    const launched = await step(launchGame(game.id, modeId), fail);
     if (!launched) return;
 
     set({ lastLaunchNote: `Aion запущен через ${modeId}` });
     try {
       await writeLog(`Dev Aion launch started via ${modeId}.`);
     } finally {
-      set({ devStep: -1, launchKind: 'none' });
+      set({ devStep: NO_STEP, launchKind: 'none' });
     }
   }
 

@@ -8,7 +8,8 @@ import type {
   LauncherResolvedPaths,
   SmokeTestReport,
 } from '../bridge/types';
-import { DEV_LAUNCH_STEPS, PLAYER_LAUNCH_STEPS, type PageId } from './texts';
+import { DEV_LAUNCH_STEPS, NO_STEP, PLAYER_LAUNCH_STEPS } from './launchSteps';
+import type { PageId } from './texts';
 
 export type AuthState =
   | 'unauthenticated'
@@ -71,8 +72,8 @@ export function initialLauncherState(): LauncherState {
     diagnosticsText: 'Старый QuorixLauncher больше не центр Orvane Launcher.',
     apiHealthText: 'Проверка API health еще не выполнялась.',
     gameLinkStatus: null,
-    playerStep: -1,
-    devStep: -1,
+    playerStep: NO_STEP,
+    devStep: NO_STEP,
     launchKind: 'none',
     lastLaunchNote: '',
     smokeResult: null,

@@ -36,26 +36,4 @@ export const NAV_ITEM_INFO: Record<string, NavItemInfo> = {
   Settings: { label: 'Настройки', icon: '/icons/admin_panel.svg' },
 };
 
-export const PLAYER_LAUNCH_STEPS = [
-  { id: 'authCheck', title: 'Проверка авторизации' },
-  { id: 'bootstrapLoad', title: 'Загрузка bootstrap' },
-  { id: 'versionCheck', title: 'Проверка версии лаунчера' },
-  { id: 'serverStatusCheck', title: 'Проверка статуса сервера' },
-  { id: 'gameLinkCheck', title: 'Проверка привязки игры' },
-  { id: 'launchTokenCreate', title: 'Создание launch token' },
-  { id: 'clientCheck', title: 'Проверка локального клиента' },
-  { id: 'gameStart', title: 'Запуск игры' },
-] as const;
-
-export const DEV_LAUNCH_STEPS = [
-  { id: 'databaseCheck', title: 'Проверка локальной базы' },
-  { id: 'loginServerCheck', title: 'Проверка Login Server' },
-  { id: 'gsAuthCheck', title: 'Проверка GS Auth' },
-  { id: 'gameServerCheck', title: 'Проверка Game Server' },
-  { id: 'clientConfigCheck', title: 'Проверка client config.ini' },
-  { id: 'countryConfigCheck', title: 'Проверка cc.ini' },
-  { id: 'launchModeCheck', title: 'Проверка launch mode' },
-  { id: 'aionStart', title: 'Запуск Aion' },
-] as const;
-
 export const LAUNCHER_VERSION = '0.1.0';

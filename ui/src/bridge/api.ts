@@ -1,19 +1,22 @@
-import { invokeCommand } from './invoke';
+// The page's command surface: one typed wrapper per command; screens and flows call these only.
+import { sendCommand, type ArgsParameter, type CommandName } from './commands';
 import { isMissing, isObject } from './json';
 import type {
   ApiErrorInfo,
   ApiResult,
   BootstrapData,
+  CheckItem,
   GameEntry,
   GameLinkStatus,
+  GameStatusResult,
   JsonObject,
+  LaunchModeInspect,
   LaunchTokenInfo,
   LauncherConfig,
+  LauncherResolvedPaths,
   SessionState,
   SmokeTestReport,
 } from './types';
-
-export { invokeCommand };
 
 function failure(kind: string, message: string): ApiResult<never> {
   return { ok: false, error: { kind, message, twoFactorRequired: false } };
@@ -59,9 +62,9 @@ export function normalizeEnvelope(value: unknown): ApiResult {
 }
 
 /** A web-service command; never rejects, every outcome is an ApiResult. */
-export async function callApi(command: string, args: Record<string, unknown> = {}): Promise<ApiResult> {
+export async function callApi<N extends CommandName>(command: N, ...args: ArgsParameter<N>): Promise<ApiResult> {
   try {
-    return normalizeEnvelope(await invokeCommand(command, args));
+    return normalizeEnvelope(await sendCommand(command, ...args));
   } catch {
     return failure('NetworkError', 'Command execution failed');
   }
@@ -124,17 +127,36 @@ export const platformApi = {
 };
 
 // Plain commands: their value or their rejection goes to the caller unchanged.
-export const getLauncherSettings = () => invokeCommand<LauncherConfig>('get_launcher_settings');
+export const getLauncherSettings = () => sendCommand('get_launcher_settings') as Promise<LauncherConfig>;
 export const updateLauncherSettings = (partialSettings: Record<string, unknown>) =>
-  invokeCommand<LauncherConfig>('update_launcher_settings', { partialSettings });
-export const resetLauncherSettings = () => invokeCommand<LauncherConfig>('reset_launcher_settings');
-export const listGames = () => invokeCommand<GameEntry[]>('list_games');
-export const setLauncherMode = (mode: 'player' | 'dev') => invokeCommand<string>('set_launcher_mode', { mode });
-export const apiHealthCheck = () => invokeCommand<string>('api_health_check');
+  sendCommand('update_launcher_settings', { partialSettings }) as Promise<LauncherConfig>;
+export const resetLauncherSettings = () => sendCommand('reset_launcher_settings') as Promise<LauncherConfig>;
+export const listGames = () => sendCommand('list_games') as Promise<GameEntry[]>;
+export const setLauncherMode = (mode: 'player' | 'dev') => sendCommand('set_launcher_mode', { mode }) as Promise<string>;
+export const apiHealthCheck = () => sendCommand('api_health_check') as Promise<string>;
 export const exportSupportBundle = (includeAionLogs: boolean) =>
-  invokeCommand<string>('export_support_bundle', { includeAionLogs });
-export const sessionGetStatus = () => invokeCommand<SessionState>('session_get_status');
-export const sessionRestore = () => invokeCommand<SessionState>('session_restore');
-export const sessionClear = () => invokeCommand<SessionState>('session_clear');
+  sendCommand('export_support_bundle', { includeAionLogs }) as Promise<string>;
+export const sessionGetStatus = () => sendCommand('session_get_status') as Promise<SessionState>;
+export const sessionRestore = () => sendCommand('session_restore') as Promise<SessionState>;
+export const sessionClear = () => sendCommand('session_clear') as Promise<SessionState>;
 export const sessionStoreSecure = (rememberMe: boolean, loginHint: string) =>
-  invokeCommand<SessionState>('session_store_secure', { rememberMe, loginHint });
+  sendCommand('session_store_secure', { rememberMe, loginHint }) as Promise<SessionState>;
+export const writeLauncherLog = (message: string) => sendCommand('write_launcher_log', { message });
+export const clearLauncherLog = () => sendCommand('clear_launcher_log');
+export const openUrl = (url: string) => sendCommand('open_url', { url });
+export const openProjectPath = (pathKey: string) => sendCommand('open_project_path', { pathKey });
+export const getLauncherResolvedPaths = () =>
+  sendCommand('get_launcher_resolved_paths') as Promise<LauncherResolvedPaths>;
+export const launchGame = (gameId: string, launchModeId: string) => sendCommand('launch_game', { gameId, launchModeId });
+export const inspectLaunchMode = (launchModeId: string) =>
+  sendCommand('inspect_launch_mode', { launchModeId }) as Promise<LaunchModeInspect>;
+export const runGameAction = (gameId: string, actionId: string) =>
+  sendCommand('run_game_action', { gameId, actionId }) as Promise<string>;
+export const checkGameStatus = (gameId: string) =>
+  sendCommand('check_game_status', { gameId }) as Promise<GameStatusResult>;
+export const checkGameClientConfig = (gameId: string) =>
+  sendCommand('check_game_client_config', { gameId }) as Promise<CheckItem[]>;
+export const fixGameClientConfig = (gameId: string) => sendCommand('fix_game_client_config', { gameId });
+export const runGameDiagnostics = (gameId: string) => sendCommand('run_game_diagnostics', { gameId }) as Promise<string>;
+export const readGameLogs = (gameId: string, lines: number) =>
+  sendCommand('read_game_logs', { gameId, lines }) as Promise<string[]>;

@@ -1,5 +1,5 @@
-import { isMissing, member } from './json';
-import type { BootstrapModel, PlatformStatus, ProfileSummary } from './types';
+import { isMissing, isObject, member } from './json';
+import type { BootstrapModel, GameEntry, LaunchModeEntry, PlatformStatus, ProfileSummary } from './types';
 
 /** The model shown while no bootstrap is loaded; a fresh copy on every call. */
 export function fallbackBootstrapModel(): BootstrapModel {
@@ -109,4 +109,9 @@ export function buildBootstrapModel(data: unknown): BootstrapModel {
     customization: orDefault(member(data, 'customization'), {}),
     launcherConfig: orDefault(member(data, 'launcherConfig'), {}),
   };
+}
+
+/** A game's launch modes; a file's entry that is not an object describes no mode. */
+export function launchModesOf(game: GameEntry): LaunchModeEntry[] {
+  return Array.isArray(game.clientLaunchModes) ? game.clientLaunchModes.filter(isObject) : [];
 }

@@ -1,8 +1,8 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
-import { invokeCommand } from '../bridge/api';
-import { isObject } from '../bridge/json';
+import { useMemo } from 'preact/hooks';
+import { launchModesOf } from '../bridge/models';
 import type { GameEntry, GameStatusResult, LaunchModeEntry, LaunchModeInspect } from '../bridge/types';
 import { Button, PageHeader, Panel, StatusPill, asText } from '../widgets';
+import { LaunchModeBox, legacyNetworkOk, useInspections } from './LaunchModeBoxes';
 
 export interface GameDetailScreenProps {
   game: GameEntry;
@@ -18,81 +18,163 @@ export interface GameDetailScreenProps {
   onOpenReplacementPlan: () => void;
 }
 
-export function launchModesOf(game: GameEntry): LaunchModeEntry[] {
-  return Array.isArray(game.clientLaunchModes) ? game.clientLaunchModes.filter(isObject) : [];
-}
-
-/** The path checks of every launch mode, one call after another; a newer list abandons the run. */
-function useInspections(modes: LaunchModeEntry[]): Record<string, LaunchModeInspect> {
-  const [inspections, setInspections] = useState<Record<string, LaunchModeInspect>>({});
-  useEffect(() => {
-    let abandoned = false;
-    (async () => {
-      const collected: Record<string, LaunchModeInspect> = {};
-      for (const mode of modes) {
-        try {
-          const result = await invokeCommand<LaunchModeInspect>('inspect_launch_mode', { launchModeId: mode.id });
-          if (abandoned) return;
-          collected[asText(mode.id)] = result;
-        } catch {
-          if (abandoned) return;
-        }
-      }
-      if (!abandoned) setInspections(collected);
-    })();
-    return () => {
-      abandoned = true;
-    };
-  }, [modes]);
-  return inspections;
-}
-
-function legacyNetworkOk(status: GameStatusResult | null): boolean {
-  const checks = isObject(status) && Array.isArray(status.checks) ? status.checks : [];
-  const check = checks.find((item) => isObject(item) && item.key === 'legacyNetwork');
-  return check ? Boolean(check.ok) : true;
-}
-
-const presence = (inspection: LaunchModeInspect | undefined, key: 'exe_exists' | 'cwd_exists') =>
-  inspection === undefined ? '...' : inspection[key] ? 'есть' : 'нет';
-
-function LaunchModeBox(props: {
-  mode: LaunchModeEntry;
-  inspection: LaunchModeInspect | undefined;
-  legacyNetwork: boolean;
-}) {
-  const { mode, inspection } = props;
-  const blocked = Boolean(mode.blocked);
-  const pill = blocked
-    ? { label: 'заблокирован', status: 'offline' }
-    : inspection?.exe_exists === true && inspection?.cwd_exists === true
-      ? { label: 'пути ok', status: 'online' }
-      : { label: 'пути', status: 'offline' };
-  const reason = mode.blockReason === undefined || mode.blockReason === null ? '' : asText(mode.blockReason);
+function PlayerGameDetail(props: { game: GameEntry; onPlay: () => void }) {
+  const { game } = props;
   return (
-    <div class="orv-glass-soft orv-mode-box">
-      <div class="orv-mode-box__head">
-        <div class="orv-mode-box__title">
-          {asText(mode.title)}{' '}
-          {mode.primary === true ? <span class="orv-success">(основной)</span> : null}
-        </div>
-        <StatusPill label={pill.label} status={pill.status} />
+    <div class="orv-screen">
+      <PageHeader
+        title={asText(game.title)}
+        subtitle={asText(game.subtitle)}
+        right={<Button onClick={props.onPlay}>Играть</Button>}
+      />
+      <Panel>
+        <p class="orv-screen__line">Клиент игры готов к запуску через ORVANE Launcher.</p>
+        <p class="orv-screen__line orv-muted">
+          Если запуск не выполняется, проверьте целостность файлов игры и повторите попытку.
+        </p>
+      </Panel>
+    </div>
+  );
+}
+
+function LaunchModeSelect(props: {
+  modes: LaunchModeEntry[];
+  selectedMode: LaunchModeEntry | undefined;
+  launchModeId: string;
+  status: GameStatusResult | null;
+  onLaunchModeChange: (modeId: string) => void;
+}) {
+  const { modes } = props;
+  return (
+    <Panel>
+      <div class="orv-panel-head">
+        <span class="orv-muted">Выбор launch mode</span>
+        {props.status ? (
+          <StatusPill label="локальные проверки" status="online" />
+        ) : (
+          <StatusPill label="статус неизвестен" status="unknown" />
+        )}
       </div>
-      <div class="orv-mode-box__lines orv-mono">
-        <div>{`exe: ${asText(mode.exe)}`}</div>
-        <div>{`cwd: ${asText(mode.cwd)}`}</div>
-        <div>{`файл: ${presence(inspection, 'exe_exists')} · cwd: ${presence(inspection, 'cwd_exists')}`}</div>
-        {blocked ? (
-          <div class="orv-danger">{`блокировка: ${reason !== '' ? reason : 'launch mode заблокирован'}`}</div>
-        ) : null}
+      <select
+        class="orv-select"
+        aria-label="Выбор launch mode"
+        // An id that names no mode of this game shows the first option, and stays as it is until a choice.
+        value={props.selectedMode ? props.launchModeId : asText(modes[0]?.id)}
+        onChange={(event) => props.onLaunchModeChange(event.currentTarget.value)}
+      >
+        {modes.map((mode, index) => (
+          <option key={index} value={asText(mode.id)}>
+            {asText(mode.title)}
+          </option>
+        ))}
+      </select>
+    </Panel>
+  );
+}
+
+function LaunchModesPanel(props: {
+  modes: LaunchModeEntry[];
+  inspections: Record<string, LaunchModeInspect>;
+  status: GameStatusResult | null;
+  lastLaunchNote: string;
+}) {
+  const legacyNetwork = legacyNetworkOk(props.status);
+  return (
+    <Panel>
+      <h2 class="orv-panel-title">Режимы запуска Aion</h2>
+      <div class="orv-stack">
+        {props.modes.map((mode, index) => (
+          <LaunchModeBox
+            key={index}
+            mode={mode}
+            inspection={props.inspections[asText(mode.id)]}
+            legacyNetwork={legacyNetwork}
+          />
+        ))}
       </div>
-      {mode.id === 'legacyQuorixLauncher' && !props.legacyNetwork ? (
-        <div class="orv-box orv-box--warning">
-          Старый QuorixLauncher может показывать "No connection 2", если внешние сервисы (например, statistics host
-          античита) недоступны. Это не чинится патчем клиента: нужен legacy launcher chain или совместимый пакет
-          клиента.
+      {props.lastLaunchNote !== '' ? (
+        <p class="orv-small orv-muted">{`Последний запуск: ${props.lastLaunchNote}`}</p>
+      ) : null}
+    </Panel>
+  );
+}
+
+function ClientPackagePanel(props: {
+  game: GameEntry;
+  selectedMode: LaunchModeEntry | undefined;
+  onOpenDiscoveryReport: () => void;
+  onOpenClientRequirements: () => void;
+  onOpenReplacementPlan: () => void;
+}) {
+  const { game, selectedMode } = props;
+  const blockReason = game.blockReason === undefined || game.blockReason === null ? null : asText(game.blockReason);
+  return (
+    <Panel>
+      <h2 class="orv-panel-title">Статус пакета клиента</h2>
+      <ul class="orv-lines">
+        <li>
+          Текущий пакет: Aion Brastil 3.5
+        </li>
+        <li>
+          {'Статус: '}
+          {game.blocked ? <span class="orv-danger">Заблокирован</span> : <span class="orv-success">Готов</span>}
+        </li>
+        <li>{`Причина: ${blockReason ?? 'Legacy launch chain не доходит до локального LS'}`}</li>
+        <li>
+          {'Статус сервера: '}
+          <span class="orv-success">Готов</span>
+        </li>
+      </ul>
+      <div class="orv-box orv-box--warning">
+        Текущий пакет Aion Brastil заблокирован legacy-цепочкой запуска. Сервер готов, но этот пакет не доходит до
+        локального LS.
+      </div>
+      {selectedMode && selectedMode.blocked ? (
+        <div class="orv-box orv-box--danger">
+          Выбранный launch mode заблокирован. Следующий шаг: выбрать совместимый пакет клиента или документированную
+          direct-команду.
         </div>
       ) : null}
+      <div class="orv-actions">
+        <Button variant="secondary" onClick={props.onOpenDiscoveryReport}>
+          Открыть Discovery Report
+        </Button>
+        <Button variant="secondary" onClick={props.onOpenClientRequirements}>
+          Открыть требования клиента
+        </Button>
+        <Button variant="secondary" onClick={props.onOpenReplacementPlan}>
+          Открыть план замены
+        </Button>
+        <Button variant="ghost" onClick={props.onOpenReplacementPlan}>
+          Выбрать папку клиента
+        </Button>
+        <Button variant="ghost" onClick={props.onOpenClientRequirements}>
+          Добавить direct-команду запуска
+        </Button>
+      </div>
+    </Panel>
+  );
+}
+
+function LocalActions(props: { onAction: (actionId: string) => void }) {
+  const { onAction } = props;
+  return (
+    <div class="orv-grid orv-grid--md-2">
+      <Button onClick={() => onAction('startDatabase')}>Запустить БД</Button>
+      <Button variant="secondary" onClick={() => onAction('stopDatabase')}>
+        Остановить БД
+      </Button>
+      <Button onClick={() => onAction('startLogin')}>Запустить LS</Button>
+      <Button onClick={() => onAction('startGame')}>Запустить GS</Button>
+      <Button variant="secondary" onClick={() => onAction('stopJava')}>
+        Остановить Java
+      </Button>
+      <Button variant="secondary" onClick={() => onAction('fixConfig')}>
+        Исправить config.ini
+      </Button>
+      <Button variant="secondary" onClick={() => onAction('openLogs')}>
+        Открыть логи
+      </Button>
     </div>
   );
 }
@@ -103,29 +185,9 @@ export function GameDetailScreen(props: GameDetailScreenProps) {
   const modes = useMemo(() => launchModesOf(game), [game.clientLaunchModes]);
   const inspections = useInspections(modes);
 
-  if (!props.isDev) {
-    return (
-      <div class="orv-screen">
-        <PageHeader
-          title={asText(game.title)}
-          subtitle={asText(game.subtitle)}
-          right={<Button onClick={props.onPlay}>Играть</Button>}
-        />
-        <Panel>
-          <p class="orv-screen__line">Клиент игры готов к запуску через ORVANE Launcher.</p>
-          <p class="orv-screen__line orv-muted">
-            Если запуск не выполняется, проверьте целостность файлов игры и повторите попытку.
-          </p>
-        </Panel>
-      </div>
-    );
-  }
+  if (!props.isDev) return <PlayerGameDetail game={game} onPlay={props.onPlay} />;
 
-  const shownModes = modes;
-  const selectedMode = shownModes.find((mode) => mode.id === props.launchModeId);
-  const legacyNetwork = legacyNetworkOk(props.status);
-  const blockReason = game.blockReason === undefined || game.blockReason === null ? null : asText(game.blockReason);
-
+  const selectedMode = modes.find((mode) => mode.id === props.launchModeId);
   return (
     <div class="orv-screen">
       <PageHeader
@@ -133,110 +195,27 @@ export function GameDetailScreen(props: GameDetailScreenProps) {
         subtitle={asText(game.subtitle)}
         right={<Button onClick={props.onPlay}>Запустить Aion локально</Button>}
       />
-
-      <Panel>
-        <div class="orv-panel-head">
-          <span class="orv-muted">Выбор launch mode</span>
-          {props.status ? (
-            <StatusPill label="локальные проверки" status="online" />
-          ) : (
-            <StatusPill label="статус неизвестен" status="unknown" />
-          )}
-        </div>
-        <select
-          class="orv-select"
-          aria-label="Выбор launch mode"
-          // An id that names no mode of this game shows the first option, and stays as it is until a choice.
-          value={selectedMode ? props.launchModeId : asText(shownModes[0]?.id)}
-          onChange={(event) => props.onLaunchModeChange(event.currentTarget.value)}
-        >
-          {shownModes.map((mode, index) => (
-            <option key={index} value={asText(mode.id)}>
-              {asText(mode.title)}
-            </option>
-          ))}
-        </select>
-      </Panel>
-
-      <Panel>
-        <h2 class="orv-panel-title">Режимы запуска Aion</h2>
-        <div class="orv-stack">
-          {shownModes.map((mode, index) => (
-            <LaunchModeBox
-              key={index}
-              mode={mode}
-              inspection={inspections[asText(mode.id)]}
-              legacyNetwork={legacyNetwork}
-            />
-          ))}
-        </div>
-        {props.lastLaunchNote !== '' ? (
-          <p class="orv-small orv-muted">{`Последний запуск: ${props.lastLaunchNote}`}</p>
-        ) : null}
-      </Panel>
-
-      <Panel>
-        <h2 class="orv-panel-title">Статус пакета клиента</h2>
-        <ul class="orv-lines">
-          <li>
-            Текущий пакет: Aion Brastil 3.5
-          </li>
-          <li>
-            {'Статус: '}
-            {game.blocked ? <span class="orv-danger">Заблокирован</span> : <span class="orv-success">Готов</span>}
-          </li>
-          <li>{`Причина: ${blockReason ?? 'Legacy launch chain не доходит до локального LS'}`}</li>
-          <li>
-            {'Статус сервера: '}
-            <span class="orv-success">Готов</span>
-          </li>
-        </ul>
-        <div class="orv-box orv-box--warning">
-          Текущий пакет Aion Brastil заблокирован legacy-цепочкой запуска. Сервер готов, но этот пакет не доходит до
-          локального LS.
-        </div>
-        {selectedMode && selectedMode.blocked ? (
-          <div class="orv-box orv-box--danger">
-            Выбранный launch mode заблокирован. Следующий шаг: выбрать совместимый пакет клиента или документированную
-            direct-команду.
-          </div>
-        ) : null}
-        <div class="orv-actions">
-          <Button variant="secondary" onClick={props.onOpenDiscoveryReport}>
-            Открыть Discovery Report
-          </Button>
-          <Button variant="secondary" onClick={props.onOpenClientRequirements}>
-            Открыть требования клиента
-          </Button>
-          <Button variant="secondary" onClick={props.onOpenReplacementPlan}>
-            Открыть план замены
-          </Button>
-          <Button variant="ghost" onClick={props.onOpenReplacementPlan}>
-            Выбрать папку клиента
-          </Button>
-          <Button variant="ghost" onClick={props.onOpenClientRequirements}>
-            Добавить direct-команду запуска
-          </Button>
-        </div>
-      </Panel>
-
-      <div class="orv-grid orv-grid--md-2">
-        <Button onClick={() => props.onAction('startDatabase')}>Запустить БД</Button>
-        <Button variant="secondary" onClick={() => props.onAction('stopDatabase')}>
-          Остановить БД
-        </Button>
-        <Button onClick={() => props.onAction('startLogin')}>Запустить LS</Button>
-        <Button onClick={() => props.onAction('startGame')}>Запустить GS</Button>
-        <Button variant="secondary" onClick={() => props.onAction('stopJava')}>
-          Остановить Java
-        </Button>
-        <Button variant="secondary" onClick={() => props.onAction('fixConfig')}>
-          Исправить config.ini
-        </Button>
-        <Button variant="secondary" onClick={() => props.onAction('openLogs')}>
-          Открыть логи
-        </Button>
-      </div>
+      <LaunchModeSelect
+        modes={modes}
+        selectedMode={selectedMode}
+        launchModeId={props.launchModeId}
+        status={props.status}
+        onLaunchModeChange={props.onLaunchModeChange}
+      />
+      <LaunchModesPanel
+        modes={modes}
+        inspections={inspections}
+        status={props.status}
+        lastLaunchNote={props.lastLaunchNote}
+      />
+      <ClientPackagePanel
+        game={game}
+        selectedMode={selectedMode}
+        onOpenDiscoveryReport={props.onOpenDiscoveryReport}
+        onOpenClientRequirements={props.onOpenClientRequirements}
+        onOpenReplacementPlan={props.onOpenReplacementPlan}
+      />
+      <LocalActions onAction={props.onAction} />
     </div>
   );
 }

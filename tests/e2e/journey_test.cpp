@@ -1,0 +1,483 @@
+// The user's journeys through the real window (the automation build under a private X server),
+// against the demo web service and the demo game installation that start-demo.sh prepares.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+
+#include "e2e_support.h"
+#include "support/test_support.h"
+
+namespace orvane::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kTwoFactorCode = "246810";
+constexpr const char* kClientTitle = "Orvane demo client";
+// Longer than any request time-out of the launcher: a view that has not settled by then hangs.
+constexpr std::chrono::seconds kSettle{40};
+
+struct Account {
+    std::string username, password;
+};
+const Account kDemo{"demo", "orvane-demo"};
+const Account kAdmin{"admin", "orvane-admin"};
+
+// A demo launcher root with its game installation and a running demo service, as run-demo.sh
+// prepares them, in a folder of the test's own.
+class DemoRun {
+public:
+    DemoRun() : login_port_(free_loopback_port()), game_port_(free_loopback_port()) {
+        std::filesystem::create_directories(home_);
+    }
+    ~DemoRun() { stop_service(); }
+
+    // Runs start-demo.sh; `service_port` 0 picks any free one, else the service comes back on it.
+    bool start_service(const std::string& two_factor = "", int service_port = 0) {
+        std::vector<std::string> argv = {ORVANE_START_DEMO_PATH,
+                                         "--root",
+                                         (dir_.path() / "demo" / "root").string(),
+                                         "--port",
+                                         std::to_string(service_port),
+                                         "--login-port",
+                                         std::to_string(login_port_),
+                                         "--game-port",
+                                         std::to_string(game_port_)};
+        if (!two_factor.empty()) argv.insert(argv.end(), {"--two-factor", two_factor});
+        Child script(argv, dir_.path(),
+                     {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}},
+                     dir_.path());
+        if (script.wait_for_exit(kGenerousWait) != std::optional<int>(0)) {
+            script_errors_ = script.stderr_text();
+            return false;
+        }
+        std::string out = script.stdout_text();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        root_ = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+        service_pid_ = std::stoi(read_file_or_empty(root_ / "demo-service.pid"));
+        service_port_ = std::stoi(read_file_or_empty(root_ / "demo-service.port"));
+        return true;
+    }
+    void stop_service() {
+        if (service_pid_ <= 0) return;
+        ::kill(service_pid_, SIGTERM);
+        eventually([&] { return ::kill(service_pid_, 0) != 0; }, 10s);
+        service_pid_ = -1;
+    }
+
+    const Path& root() const { return root_; }
+    Path game() const { return root_.parent_path() / "Orvane_Aion"; }
+    const Path& home() const { return home_; }
+    const Path& dir() const { return dir_.path(); }
+    int login_port() const { return login_port_; }
+    int service_port() const { return service_port_; }
+    const std::string& script_errors() const { return script_errors_; }
+    std::string service_log() const { return read_file_or_empty(root_ / "demo-service.log"); }
+    std::string launcher_log() const { return read_file_or_empty(root_ / "logs" / "launcher.log"); }
+
+private:
+    orvane::testing::TempDir dir_;
+    Path home_ = dir_.path() / "home";
+    Path root_;
+    int login_port_, game_port_;
+    int service_port_ = 0;
+    pid_t service_pid_ = -1;
+    std::string script_errors_;
+};
+
+// What the stand-in client recorded of its start, once it has.
+std::optional<Json> client_record(const Path& folder) {
+    Json record = Json::parse(read_file_or_empty(folder / "orvane-demo-client.start.json"), nullptr, false);
+    if (!record.is_object()) return std::nullopt;
+    return record;
+}
+
+class Journey : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xserver_ = new XServer(); }
+    static void TearDownTestSuite() {
+        delete xserver_;
+        xserver_ = nullptr;
+    }
+
+    // Starts the demo and the window on it.
+    void open(const std::string& two_factor = "") {
+        ASSERT_TRUE(demo_.start_service(two_factor)) << demo_.script_errors();
+        page_ = std::make_unique<PageSession>(xserver_->display(), demo_.root(),
+                                              window_env(demo_.home(), xserver_->display()), demo_.dir());
+        ASSERT_TRUE(page_->started()) << page_->driver_log();
+    }
+
+    void TearDown() override {
+        if (page_ && HasFailure()) keep_evidence();
+        close_client_windows();
+        page_.reset();
+    }
+
+    // A failed journey leaves the window's picture and the logs of the run beside the test log.
+    void keep_evidence() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Path folder = Path(ORVANE_E2E_ARTIFACTS_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::create_directories(folder);
+        auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms);
+        bool saved = window && save_window_picture(xserver_->display(), window->id, folder / "window.ppm");
+        orvane::testing::write_text(folder / "launcher.log", demo_.launcher_log());
+        orvane::testing::write_text(folder / "demo-service.log", demo_.service_log());
+        std::cerr << "journey evidence in " << folder << (saved ? " (screenshot saved)" : " (no screenshot)") << "\n";
+    }
+
+    // The stand-in client stays open until closed, as a game would.
+    void close_client_windows() {
+        for (const Path& folder : {demo_.game() / "Client", demo_.game() / "Client" / "bin32"}) {
+            auto record = client_record(folder);
+            if (!record) continue;
+            if (auto window = find_window(xserver_->display(), kClientTitle, 0ms)) {
+                request_close(xserver_->display(), window->id);
+            }
+            pid_t pid = (*record)["pid"].get<pid_t>();
+            if (!eventually([&] { return ::kill(pid, 0) != 0; }, 10s)) ::kill(pid, SIGKILL);
+        }
+    }
+
+    // The visible text of the page.
+    std::string text() {
+        Json body = {{"script", "return document.body ? document.body.innerText : '';"}, {"args", Json::array()}};
+        Json value = page_->value("POST", "/execute/sync", &body);
+        return value.is_string() ? value.get<std::string>() : "";
+    }
+    bool shows(const std::string& wanted, std::chrono::milliseconds limit = kSettle) {
+        return eventually([&] { return text().find(wanted) != std::string::npos; }, limit);
+    }
+
+    // The first visible element (or option of a list) matching `css` whose text, trimmed, is `label`
+    // (any text when empty); empty when there is none.
+    std::string find(const std::string& css, const std::string& label = "") {
+        Json body = {{"script", R"(
+            const [css, label] = arguments;
+            return [...document.querySelectorAll(css)].find((e) =>
+              (e.offsetParent !== null || e.tagName === 'OPTION') &&
+              (label === '' || e.textContent.trim() === label)) || null;
+        )"},
+                     {"args", Json::array({css, label})}};
+        Json found = page_->value("POST", "/execute/sync", &body);
+        return found.is_object() && !found.empty() ? found.begin().value().get<std::string>() : "";
+    }
+    // The same, waiting for it to appear.
+    std::string element(const std::string& css, const std::string& label = "") {
+        std::string id;
+        eventually([&] { return !(id = find(css, label)).empty(); }, kSettle);
+        return id;
+    }
+    void click(const std::string& label, const std::string& css = "button") {
+        std::string id = element(css, label);
+        ASSERT_FALSE(id.empty()) << "no " << css << " \"" << label << "\" in:\n" << text();
+        Json none = Json::object();
+        page_->value("POST", "/element/" + id + "/click", &none);
+    }
+    void type(const std::string& css, const std::string& value) {
+        std::string id = element(css);
+        ASSERT_FALSE(id.empty()) << "no " << css << " in:\n" << text();
+        Json none = Json::object();
+        page_->value("POST", "/element/" + id + "/clear", &none);
+        Json keys = {{"text", value}};
+        page_->value("POST", "/element/" + id + "/value", &keys);
+    }
+    void navigate(const std::string& label) { click(label, ".orv-nav__item span"); }
+
+    void sign_in(const Account& account, const std::string& code = "") {
+        ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+        type("#orv-login-name", account.username);
+        type("#orv-login-password", account.password);
+        if (!code.empty()) type("#orv-login-code", code);
+        click("Войти");
+        ASSERT_TRUE(shows("пользователь: " + account.username)) << text();
+    }
+
+    // Only the account's role makes the admin's session a dev one: the mode is switched by hand.
+    void switch_to_dev() {
+        click("Режим: PLAYER");
+        ASSERT_TRUE(shows("Запустить Aion локально")) << text();
+    }
+
+    static XServer* xserver_;
+    DemoRun demo_;
+    std::unique_ptr<PageSession> page_;
+};
+XServer* Journey::xserver_ = nullptr;
+
+TEST_F(Journey, SignInWithSecondFactorSeesTheAccountAndSignsOut) {
+    open(kTwoFactorCode);
+    ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+    type("#orv-login-name", kDemo.username);
+    type("#orv-login-password", kDemo.password);
+    click("Войти");
+    ASSERT_TRUE(shows("Введите код двухфакторной аутентификации")) << text();
+    sign_in(kDemo, kTwoFactorCode);
+
+    // The home view shows the service's profile, news and rewards.
+    std::string home = text();
+    for (const char* line : {"роль: user", "уровень: 12", "Демо-сервис запущен", "Сезон «Неон»",
+                             "Техническое обслуживание не запланировано", "награды: 3", "достижения: 3"}) {
+        EXPECT_NE(home.find(line), std::string::npos) << line << "\n" << home;
+    }
+    std::string service = demo_.service_log();
+    EXPECT_NE(service.find("POST /api/auth/login 401"), std::string::npos) << service;
+    EXPECT_NE(service.find("POST /api/auth/login 200"), std::string::npos) << service;
+    EXPECT_NE(service.find("GET /api/launcher/bootstrap 200"), std::string::npos) << service;
+    // Only the login name is remembered.
+    std::string hint = read_file_or_empty(demo_.root() / "config" / "session.hint.json");
+    EXPECT_NE(hint.find("\"demo\""), std::string::npos) << hint;
+    EXPECT_EQ(hint.find(kDemo.password), std::string::npos) << hint;
+
+    click("Выйти");
+    ASSERT_TRUE(shows("Выполните вход")) << text();
+    EXPECT_TRUE(shows("Вход в ORVANE")) << text();
+    EXPECT_NE(demo_.service_log().find("POST /api/auth/logout 200"), std::string::npos) << demo_.service_log();
+    // The session is gone on both sides: the service refuses the launcher's next call.
+    Json me = page_->invoke("orvane_get_me", Json::object());
+    EXPECT_EQ(me["resolved"]["error"]["kind"], "Unauthorized") << me.dump();
+    EXPECT_NE(demo_.service_log().find("GET /api/me 401"), std::string::npos) << demo_.service_log();
+    EXPECT_NE(demo_.launcher_log().find("Выход из Orvane выполнен"), std::string::npos);
+}
+
+TEST_F(Journey, PlayFromTheLibraryStartsTheStandInClient) {
+    open();
+    sign_in(kDemo);
+    navigate("Библиотека");
+    click("Детали");
+    ASSERT_TRUE(shows("Клиент игры готов к запуску через ORVANE Launcher.")) << text();
+
+    // Every step title the pipeline shows, as it shows it.
+    Json none = Json::array();
+    Json watch = {{"script", R"(
+        window.__stepsSeen = [];
+        new MutationObserver(() => {
+          for (const e of document.querySelectorAll('.orv-step--active, .orv-step--done'))
+            if (!window.__stepsSeen.includes(e.textContent)) window.__stepsSeen.push(e.textContent);
+        }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+        return null;
+    )"},
+                  {"args", none}};
+    page_->value("POST", "/execute/sync", &watch);
+    click("Играть");
+
+    Path client = demo_.game() / "Client";
+    std::optional<Json> record;
+    ASSERT_TRUE(eventually([&] { return (record = client_record(client)).has_value(); }, kSettle)) << text();
+    EXPECT_EQ((*record)["args"], Json::array());
+    EXPECT_EQ((*record)["cwd"], std::filesystem::canonical(client).string());
+    EXPECT_EQ((*record)["env"]["ORVANE_LS_IP"], "127.0.0.1");
+    EXPECT_EQ((*record)["env"]["ORVANE_LS_PORT"], std::to_string(demo_.login_port()));
+    EXPECT_EQ((*record)["program"], std::filesystem::canonical(client / "OrvaneLocalLauncher.exe").string());
+    auto window = find_window(xserver_->display(), kClientTitle, kGenerousWait);
+    ASSERT_TRUE(window) << "the client shows its window";
+    // The picture of the started client stays with the run's evidence.
+    eventually([&] { return dark_share(xserver_->display(), window->id, 60) < 0.5; }, 5s);
+    save_window_picture(xserver_->display(), window->id,
+                        Path(ORVANE_E2E_ARTIFACTS_DIR) / "stand-in-client-started-by-play.ppm");
+
+    ASSERT_TRUE(eventually(
+        [&] { return demo_.launcher_log().find("launched via orvaneLocalLauncher.") != std::string::npos; }, kSettle));
+    EXPECT_NE(demo_.launcher_log().find("Launch token created for aion35; launched via orvaneLocalLauncher."),
+              std::string::npos);
+    EXPECT_NE(demo_.launcher_log().find("Launch token создан для трекинга Orvane."), std::string::npos);
+    EXPECT_NE(demo_.service_log().find("POST /api/launcher/create-launch-token 200"), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return find(".orv-steps").empty(); }, kSettle)) << "the steps end";
+    EXPECT_EQ(text().find("Сообщение лаунчера"), std::string::npos) << text();
+
+    Json script = {{"script", "return window.__stepsSeen;"}, {"args", none}};
+    Json seen = page_->value("POST", "/execute/sync", &script);
+    for (const char* step : {"Проверка авторизации", "Загрузка bootstrap", "Проверка версии лаунчера",
+                             "Проверка статуса сервера", "Проверка привязки игры", "Создание launch token",
+                             "Проверка локального клиента", "Запуск игры"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), Json(step)), seen.end()) << step << " " << seen.dump();
+    }
+}
+
+TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
+    open();
+    sign_in(kAdmin);
+    EXPECT_TRUE(shows("роль: admin")) << text();
+    switch_to_dev();
+    EXPECT_NE(read_file_or_empty(demo_.root() / "config" / "launcher.config.json").find("\"mode\": \"dev\""),
+              std::string::npos);
+
+    // The dev launch pipeline starts the primary mode.
+    click("Запустить Aion локально");
+    ASSERT_TRUE(shows("Aion запущен через orvaneLocalLauncher")) << text();
+    EXPECT_TRUE(client_record(demo_.game() / "Client").has_value());
+    EXPECT_NE(demo_.launcher_log().find("Dev Aion launch started via orvaneLocalLauncher."), std::string::npos);
+
+    // The server view: the port probes find the demo's listeners; an action runs the stand-in script.
+    navigate("Сервер");
+    ASSERT_TRUE(shows("Локальные проверки Aion")) << text();
+    Json rows_script = {{"script", R"(
+        const rows = {};
+        for (const r of document.querySelectorAll('.orv-check-row'))
+          rows[r.querySelector('.orv-mono').textContent] = r.textContent.endsWith('ok');
+        return rows;
+    )"},
+                        {"args", Json::array()}};
+    Json rows = page_->value("POST", "/execute/sync", &rows_script);
+    for (const char* key : {"clientRoot", "serverRoot", "launchMode", "serverHost", "loginPortReachable",
+                            "gamePortReachable"}) {
+        EXPECT_EQ(rows[key], true) << key << " " << rows.dump();
+    }
+    click("Запустить Login Server");
+    Path actions = demo_.game() / "local-server-actions.log";
+    ASSERT_TRUE(eventually([&] { return !read_file_or_empty(actions).empty(); }, kSettle));
+    EXPECT_NE(read_file_or_empty(actions).find("would start the local database"), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return demo_.launcher_log().find("Started startLogin via") != std::string::npos; },
+                           kSettle));
+
+    // "Исправить config.ini" is refused and touches nothing.
+    navigate("Библиотека");
+    click("Управление");
+    ASSERT_TRUE(shows("Режимы запуска Aion")) << text();
+    EXPECT_TRUE(shows("файл: есть · cwd: есть")) << text();
+    click("Исправить config.ini");
+    Json fix = page_->invoke("fix_game_client_config", {{"gameId", "aion35"}});
+    EXPECT_EQ(fix["rejected"],
+              "Автоисправление production client config отключено: используйте bootstrap config и release-пакет "
+              "клиента.");
+    EXPECT_FALSE(std::filesystem::exists(demo_.game() / "Client" / "config.ini"));
+
+    // The direct mode, chosen in the detail view, starts AION.bin with its arguments in bin32.
+    click("Direct Aion client", "option");
+    click("Запустить Aion локально");
+    Path bin32 = demo_.game() / "Client" / "bin32";
+    std::optional<Json> direct;
+    ASSERT_TRUE(eventually([&] { return (direct = client_record(bin32)).has_value(); }, kSettle)) << text();
+    const std::string port = std::to_string(demo_.login_port());
+    EXPECT_EQ((*direct)["args"], Json::array({"-ip:127.0.0.1", "-port:" + port, "-cc:1", "-lang:enu", "-ingameshop"}));
+    EXPECT_EQ((*direct)["cwd"], std::filesystem::canonical(bin32).string());
+    EXPECT_EQ((*direct)["env"], Json::object()) << "the direct mode sets no environment";
+    EXPECT_TRUE(shows("Aion запущен через directAionBin")) << text();
+
+    // Diagnostics: dev text, API health, smoke test, contract capture, support bundle.
+    navigate("Диагностика");
+    click("Запустить Dev-диагностику");
+    ASSERT_TRUE(shows("Dev-диагностика:")) << text();
+    click("Проверить API health");
+    EXPECT_TRUE(shows("API status: 200")) << text();
+    click("Запустить API smoke test");
+    ASSERT_TRUE(shows("API Smoke Test")) << text();
+    EXPECT_EQ(text().find(": error"), std::string::npos) << text();
+    click("Снять API-контракты");
+    ASSERT_TRUE(shows("Снятие контрактов: Снято ")) << text();
+    EXPECT_FALSE(std::filesystem::is_empty(demo_.root() / "contract-samples"));
+    click("Экспорт support bundle");
+    ASSERT_TRUE(shows("Support bundle экспортирован: ")) << text();
+    std::string shown = text();
+    auto at = shown.find("Support bundle экспортирован: ") + std::string("Support bundle экспортирован: ").size();
+    Path bundle = shown.substr(at, shown.find('\n', at) - at);
+    EXPECT_TRUE(std::filesystem::exists(bundle / "launcher.config.redacted.json")) << bundle;
+    EXPECT_TRUE(std::filesystem::is_directory(bundle / "contract-samples")) << bundle;
+
+    // The log view reads the launcher log into its tabs.
+    navigate("Логи");
+    click("Обновить");
+    EXPECT_TRUE(shows("Dev Aion launch started via orvaneLocalLauncher.")) << text();
+}
+
+TEST_F(Journey, SettingsAreSavedToDiskAndReset) {
+    open();
+    sign_in(kAdmin);
+    navigate("Настройки");
+    Path file = demo_.root() / "config" / "launcher.config.json";
+    std::string before = read_file_or_empty(file);
+
+    // An address that is not a URL is refused by the back end and leaves the file as it was.
+    type("#orv-setting-apiBaseUrl", "not a url");
+    click("Сохранить настройки");
+    Json refused = page_->invoke("update_launcher_settings", {{"partialSettings", {{"apiBaseUrl", "not a url"}}}});
+    EXPECT_EQ(refused["rejected"], "apiBaseUrl is not a valid URL: relative URL without a base") << refused.dump();
+    EXPECT_EQ(read_file_or_empty(file), before);
+
+    std::string api = "http://127.0.0.1:" + std::to_string(demo_.service_port());
+    type("#orv-setting-apiBaseUrl", api);
+    type("#orv-setting-theme", "journey-theme");
+    click("Сохранить настройки");
+    ASSERT_TRUE(eventually([&] { return read_file_or_empty(file).find("journey-theme") != std::string::npos; },
+                           kSettle));
+    Json saved = Json::parse(read_file_or_empty(file));
+    EXPECT_EQ(saved["theme"], "journey-theme");
+    EXPECT_EQ(saved["apiBaseUrl"], api);
+
+    // Reset writes the defaults and the form shows them. Nothing calls the service afterwards.
+    click("Сбросить");
+    ASSERT_TRUE(eventually([&] { return read_file_or_empty(file).find("journey-theme") == std::string::npos; },
+                           kSettle));
+    Json reset = Json::parse(read_file_or_empty(file));
+    EXPECT_EQ(reset["theme"], "neon-dark");
+    EXPECT_EQ(reset["mode"], "player");
+}
+
+TEST_F(Journey, TheServiceGoingAwayIsShownAndSigningInWorksAfterItIsBack) {
+    open();
+    sign_in(kDemo);
+    int port = demo_.service_port();
+    demo_.stop_service();
+
+    click("Играть");
+    ASSERT_TRUE(shows("Orvane API unreachable")) << text();
+    EXPECT_TRUE(shows("Сообщение лаунчера")) << text();
+    EXPECT_TRUE(eventually([&] { return find(".orv-steps").empty(); }, kSettle)) << "the steps end";
+    EXPECT_FALSE(client_record(demo_.game() / "Client").has_value());
+
+    click("Выйти");
+    ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+    type("#orv-login-name", kDemo.username);
+    type("#orv-login-password", kDemo.password);
+    click("Войти");
+    ASSERT_TRUE(shows("Orvane API unreachable")) << text();
+
+    ASSERT_TRUE(demo_.start_service("", port)) << demo_.script_errors();
+    sign_in(kDemo);
+    EXPECT_TRUE(shows("Демо-сервис запущен")) << text();
+}
+
+// axe-core in the real window finds nothing on any view.
+TEST_F(Journey, EveryViewPassesAxe) {
+    open(kTwoFactorCode);
+    std::string axe = read_file_or_empty(ORVANE_AXE_PATH);
+    ASSERT_FALSE(axe.empty());
+    Json inject = {{"script", axe + "\nreturn typeof axe;"}, {"args", Json::array()}};
+    ASSERT_EQ(page_->value("POST", "/execute/sync", &inject), "object");
+    auto check = [&](const std::string& view) {
+        Json result = page_->run_async(R"(
+            const done = arguments[0];
+            axe.run(document).then(
+              (r) => done(r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),
+              (e) => done(['axe failed: ' + e]));
+        )");
+        EXPECT_EQ(result, Json::array()) << view;
+    };
+
+    ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+    Json lang = {{"script", "return document.documentElement.lang;"}, {"args", Json::array()}};
+    EXPECT_EQ(page_->value("POST", "/execute/sync", &lang), "ru");
+    check("login");
+    type("#orv-login-name", kAdmin.username);
+    type("#orv-login-password", kAdmin.password);
+    click("Войти");
+    ASSERT_TRUE(shows("Введите код двухфакторной аутентификации")) << text();
+    check("login with the second factor");
+    sign_in(kAdmin, kTwoFactorCode);
+    check("home");
+    switch_to_dev();
+    for (const char* view : {"Обзор", "Библиотека", "Награды", "Достижения", "Профиль", "Сервер", "Логи",
+                             "Диагностика", "Настройки"}) {
+        navigate(view);
+        ASSERT_TRUE(eventually([&] { return !element(".orv-nav__item--active").empty(); }, kSettle));
+        check(view);
+    }
+    navigate("Библиотека");
+    click("Управление");
+    ASSERT_TRUE(shows("Режимы запуска Aion")) << text();
+    check("game detail");
+}
+
+}  // namespace
+}  // namespace orvane::e2e
