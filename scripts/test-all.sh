@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite.
+# Installs what is missing, builds everything (and the sanitizer tree) and runs every test suite.
+# The tests run in a network namespace that has only the loopback interface when the machine
+# allows one, so a stray connection fails at once instead of leaving the machine.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh"
+echo "== sanitizer and fuzz build (build-sanitize)"
+"$here/scripts/build-sanitize.sh" >/dev/null
 
-status=0
-echo "== back end and window tests (ctest)"
-(cd "$here/build" && ctest --output-on-failure -j"$(nproc)") || status=1
-echo "== page tests (vitest)"
-(cd "$here/ui" && npx vitest run) || status=1
-exit $status
+if [[ $(id -u) -eq 0 ]] && unshare -n sh -c 'ip link set lo up' 2>/dev/null; then
+  echo "== test phase in a network namespace with only the loopback interface"
+  exec unshare -n sh -c 'ip link set lo up && exec "$0"' "$here/scripts/test-phase.sh"
+fi
+echo "== test phase on the machine's network (no network namespace available here)"
+exec "$here/scripts/test-phase.sh"

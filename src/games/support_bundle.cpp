@@ -1,5 +1,7 @@
 #include "games/support_bundle.h"
 
+#include <cerrno>
+
 #include "core/launcher_root.h"
 #include "platform/clock.h"
 #include "platform/fs_metadata.h"
@@ -8,17 +10,26 @@ namespace orvane {
 
 using platform::Path;
 
+namespace {
+
+// A bundle folder found in place as a link would send the copies outside the bundles folder.
+Status create_bundle_dir(const Path& dir) {
+    if (auto made = platform::create_dir_all(dir); !made) return made;
+    if (platform::is_symbolic_link(dir)) return Error{platform::system_error_text(ELOOP)};
+    return ok_status();
+}
+
+}  // namespace
+
 Status copy_into_bundle(const Path& bundle, const Path& source, const std::string& name) {
     if (!platform::metadata_readable(source)) return ok_status();
-    auto bytes = platform::read_file_bytes(source);
-    ORVANE_TRY(bytes);
-    return platform::write_file_atomic(bundle / name, *bytes);
+    return platform::copy_file_atomic(source, bundle / name);
 }
 
 Expected<std::string> export_support_bundle() {
     Path root = resolve_launcher_root();
     Path bundle = support_bundles_dir_path() / platform::local_time_text("%Y%m%d-%H%M%S");
-    ORVANE_TRY(platform::create_dir_all(bundle));
+    ORVANE_TRY(create_bundle_dir(bundle));
 
     const std::pair<Path, const char*> sources[] = {
         {root / "logs" / "launcher.log", "launcher.log"},
@@ -34,17 +45,15 @@ Expected<std::string> export_support_bundle() {
     Path samples = contract_samples_dir_path();
     if (platform::metadata_readable(samples)) {
         Path target = bundle / "contract-samples";
-        ORVANE_TRY(platform::create_dir_all(target));
+        ORVANE_TRY(create_bundle_dir(target));
         auto names = platform::list_dir(samples);
         ORVANE_TRY(names);
         for (const auto& name : *names) {
             Path source = samples / name;
             if (!platform::is_existing_file(source)) continue;
             std::string target_name = platform::is_valid_utf8(name) ? name : "sample.json";
-            auto bytes = platform::read_file_bytes(source);
-            ORVANE_TRY(bytes);
-            if (auto written = platform::write_file_atomic(target / target_name, *bytes); !written) {
-                return Error{written.error()};
+            if (auto copied = platform::copy_file_atomic(source, target / target_name); !copied) {
+                return Error{copied.error()};
             }
         }
     }

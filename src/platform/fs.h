@@ -20,6 +20,7 @@ std::string system_error_text(int error_number);
 bool has_nul_byte(const Path& path);
 bool is_existing_dir(const Path& path);   // follows links; any failure counts as no
 bool is_existing_file(const Path& path);  // follows links; any failure counts as no
+bool is_symbolic_link(const Path& path);  // the path itself, not followed
 
 Expected<std::string> read_file_bytes(const Path& path);
 // Read whole as UTF-8; invalid UTF-8 is an error.
@@ -30,6 +31,11 @@ Status write_file(const Path& path, std::string_view bytes);
 // Temporary file in the same folder, then rename: a crash never leaves a half-written file.
 // A read-only target is refused with the system's message; the new file keeps its permissions.
 Status write_file_atomic(const Path& path, std::string_view bytes);
+// Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
+// No link is followed at the target: a link found there is an error and stays as it is.
+Status copy_file_atomic(const Path& source, const Path& target);
+// Removes the temporaries that killed writers of `target` left behind.
+void remove_abandoned_temporaries(const Path& target);
 Status append_to_file(const Path& path, std::string_view bytes);
 Status create_dir_all(const Path& path);
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <atomic>
+#include <functional>
+#include <optional>
 
 #include "platform/fs.h"
 
@@ -85,6 +88,11 @@ bool is_existing_file(const Path& path) {
     return !has_nul_byte(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_symbolic_link(const Path& path) {
+    struct stat st;
+    return !has_nul_byte(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 Expected<std::string> read_file_bytes(const Path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_error();
@@ -129,28 +137,49 @@ Path replacement_target(const Path& path) {
     return link.is_absolute() ? link : path.parent_path() / link;
 }
 
+// Temporaries are named ".NAME.tmp-PID.N": a killed writer's file is known by its process id,
+// and two writers never share a name.
+std::string temporary_prefix(const Path& target) { return "." + target.filename().string() + ".tmp-"; }
+
 }  // namespace
 
-Status write_file_atomic(const Path& requested, std::string_view bytes) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    const Path path = replacement_target(requested);
-    // A target the caller may not write (a read-only file) must stay as it is: renaming over it
-    // would bypass its permission. The replacement keeps the target's permission bits.
-    struct stat target {};
-    bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && S_ISREG(target.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        return errno_error();
+void remove_abandoned_temporaries(const Path& target) {
+    if (has_nul_byte(target)) return;
+    Path dir = target.parent_path().empty() ? Path(".") : target.parent_path();
+    auto names = list_dir(dir);
+    if (!names) return;
+    const std::string prefix = temporary_prefix(target);
+    for (const auto& name : *names) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::string_view rest = std::string_view(name).substr(prefix.size());
+        std::size_t digits = 0;
+        long long pid = 0;
+        while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') {
+            pid = pid * 10 + (rest[digits++] - '0');
+        }
+        if (digits == 0 || pid <= 0 || pid > INT_MAX) continue;
+        // Only the writer's own process could still rename it; a process that is gone never will.
+        if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlink((dir / name).c_str());
+        }
     }
+}
+
+namespace {
+
+// Fills a new temporary beside `path` and renames it over `path`: a crash leaves the old file or
+// the whole new one. `mode` (when given) becomes the new file's permission bits.
+Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
+                                 const std::function<Status(int fd)>& fill) {
+    static std::atomic<unsigned long> counter{0};
+    remove_abandoned_temporaries(path);
     Path dir = path.parent_path();
     Path temp = (dir.empty() ? Path(".") : dir) /
-                ("." + path.filename().string() + ".tmp-" + std::to_string(rng() % 1000000000ULL));
-    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+                (temporary_prefix(path) + std::to_string(::getpid()) + "." + std::to_string(++counter));
+    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return errno_error();
-    Status written = write_all(fd, bytes);
-    if (written && exists && S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0) {
-        written = errno_error();
-    }
-    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    Status written = fill(fd);
+    if (written && mode && ::fchmod(fd, *mode) != 0) written = errno_error();
     if (written && ::fsync(fd) != 0) written = errno_error();
     if (::close(fd) != 0 && written) written = errno_error();
     if (!written) {
@@ -163,6 +192,57 @@ Status write_file_atomic(const Path& requested, std::string_view bytes) {
         return e;
     }
     return ok_status();
+}
+
+// Copies the rest of `in` to `out` in the kernel where it can, else through one small buffer, so
+// memory stays bounded whatever the file's size.
+Status copy_contents(int in, int out) {
+    bool kernel_copy = true;
+    while (true) {
+        ssize_t n = 0;
+        if (kernel_copy) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EBADF || errno == EPERM)) {
+                kernel_copy = false;
+                continue;
+            }
+        } else {
+            char buf[65536];
+            n = ::read(in, buf, sizeof buf);
+            if (n > 0) {
+                if (Status w = write_all(out, std::string_view(buf, static_cast<std::size_t>(n))); !w) return w;
+            }
+        }
+        if (n == 0) return ok_status();
+        if (n < 0 && errno != EINTR) return errno_error();
+    }
+}
+
+}  // namespace
+
+Status write_file_atomic(const Path& requested, std::string_view bytes) {
+    const Path path = replacement_target(requested);
+    // A target the caller may not write (a read-only file) must stay as it is: renaming over it
+    // would bypass its permission. The replacement keeps the target's permission bits.
+    struct stat target {};
+    bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && S_ISREG(target.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno_error();
+    }
+    std::optional<mode_t> mode;
+    if (exists && S_ISREG(target.st_mode)) mode = target.st_mode & 07777;
+    return replace_through_temporary(path, mode, [&](int fd) { return write_all(fd, bytes); });
+}
+
+Status copy_file_atomic(const Path& source, const Path& target) {
+    if (has_nul_byte(source) || has_nul_byte(target)) return Error{"file name contained an unexpected NUL byte"};
+    if (is_symbolic_link(target)) return Error{system_error_text(ELOOP)};
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno_error();
+    Status copied = replace_through_temporary(target, std::nullopt, [&](int out) { return copy_contents(in, out); });
+    ::close(in);
+    return copied;
 }
 
 Status append_to_file(const Path& path, std::string_view bytes) {

@@ -7,17 +7,21 @@
 
 namespace orvane::platform {
 
-// One easy handle for the run: its cookie engine keeps the session's cookies in memory. The
-// handle is reset before every request (cookies survive a reset) so no option of one request
-// leaks into the next.
+// One easy handle for the run. The handle is reset before every request so no option of one
+// request leaks into the next. The session's cookies live in memory in a share object, so the
+// cookie engine can be switched off before each reset and on again after it: a reset would lose
+// (and leak) the cookie-file list that switches it on.
 class HttpClient {
 public:
     CURL* handle = nullptr;
+    CURLSH* cookies = nullptr;
     long default_timeout_ms = kDefaultTimeoutMs;
 };
 
 void HttpClientDeleter::operator()(HttpClient* client) const {
-    if (client && client->handle) curl_easy_cleanup(client->handle);
+    if (!client) return;
+    if (client->handle) curl_easy_cleanup(client->handle);
+    if (client->cookies) curl_share_cleanup(client->cookies);
     delete client;
 }
 
@@ -25,6 +29,7 @@ namespace {
 
 void apply_client_options(HttpClient& client, long timeout_ms) {
     CURL* h = client.handle;
+    curl_easy_setopt(h, CURLOPT_SHARE, client.cookies);
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
@@ -159,10 +164,13 @@ bool is_connect_failure(CURLcode code) {
 Expected<HttpClientPtr> make_http_client(long default_timeout_ms) {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (global != CURLE_OK) return Error{curl_easy_strerror(global)};
-    CURL* handle = curl_easy_init();
-    if (!handle) return Error{"curl_easy_init failed"};
     HttpClientPtr client(new HttpClient);
-    client->handle = handle;
+    client->handle = curl_easy_init();
+    if (!client->handle) return Error{"curl_easy_init failed"};
+    client->cookies = curl_share_init();
+    if (!client->cookies || curl_share_setopt(client->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+        return Error{"curl_share_init failed"};
+    }
     client->default_timeout_ms = default_timeout_ms;
     apply_client_options(*client, default_timeout_ms);
     return client;
@@ -263,6 +271,8 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     }
 
     CURL* h = client.handle;
+    // Frees the cookie-file list; the cookies stay in the share.
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, nullptr);
     curl_easy_reset(h);
     apply_client_options(client, request.timeout_ms.value_or(client.default_timeout_ms));
     curl_easy_setopt(h, CURLOPT_URL, url->c_str());

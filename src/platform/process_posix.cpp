@@ -42,9 +42,10 @@ bool env_name_matches(std::string_view entry, std::string_view name) {
 std::vector<std::string> build_environment(const std::vector<std::pair<std::string, std::string>>& overrides) {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-    for (const auto& [name, value] : overrides) {
+    for (const auto& override_pair : overrides) {
+        const std::string& name = override_pair.first;
         std::erase_if(env, [&](const std::string& entry) { return env_name_matches(entry, name); });
-        env.push_back(name + "=" + value);
+        env.push_back(name + "=" + override_pair.second);
     }
     return env;
 }

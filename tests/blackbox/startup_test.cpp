@@ -117,6 +117,39 @@ TEST_F(Startup, CallsAreAnsweredInOrderWithRefusalsAndNull) {
     EXPECT_EQ(log.substr(22 + 17 + 22), "[WARN] [ui] y |  \n");
 }
 
+// Each line is read like a page message, depth limit included, and every line gets its answer.
+TEST_F(Startup, EveryLineIsAnsweredByThePageBridgeReader) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Row {
+        std::string line;
+        std::string error;  // empty: answered with a value
+    };
+    const std::vector<Row> rows = {
+        {"{\"command\":\"get_launcher_mode\",\"args\":" + deep + "}",
+         "invalid command message: recursion limit exceeded at line 1 column 165"},
+        {"{\"command\":\"get_launcher_mode\",\"args\":{\"a\":" + deep + "}}",
+         "invalid command message: recursion limit exceeded at line 1 column 169"},
+        {"not json", "invalid command message: expected ident at line 1 column 2"},
+        {"", "invalid command message: EOF while parsing a value at line 1 column 0"},
+        {"[1]", "invalid command message: expected an object"},
+        {"{\"args\":{}}", "invalid command message: the command name must be a string"},
+        {"{\"command\":\"get_launcher_mode\"} x", "invalid command message: trailing characters at line 1 column 33"},
+        {"{\"command\":\"get_launcher_mode\"}\r", ""},
+    };
+    std::string input;
+    for (const auto& row : rows) input += row.line + "\n";
+    auto run = testing::run_harness_lines(root.root(), input);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.answers.size(), rows.size()) << run.stderr_text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].error.empty()) {
+            EXPECT_EQ(run.answers[i], (Json{{"ok", true}, {"value", "player"}})) << i;
+        } else {
+            EXPECT_EQ(run.answers[i], (Json{{"ok", false}, {"error", rows[i].error}})) << i;
+        }
+    }
+}
+
 // Where the root lies when the current folder is outside any project tree.
 TEST(StartupRoot, ExecutableInsideAProjectTree) {
     testing::TempDir dir;

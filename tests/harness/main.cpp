@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
     ReportingOpen open;
     orvane::CommandContext context{**state, open};
 
+    // Each line is one page message, read by the page-message codec's own strict, depth-limited reader,
+    // so every line gets an answer, however it is malformed.
     std::string line;
     while (std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::cout << orvane::answer_page_message(context, line) << std::endl;
     }
     return 0;

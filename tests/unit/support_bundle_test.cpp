@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
@@ -82,6 +83,48 @@ TEST(SupportBundle, CopiesTheDocumentsSettingsAndTopLevelSamples) {
     EXPECT_EQ(read_text(bundle / "launcher.log"), "log line\n");
     EXPECT_TRUE(copy_into_bundle(bundle, r / "missing.md", "missing.md"));
     EXPECT_FALSE(fs::exists(bundle / "missing.md"));
+}
+
+TEST(SupportBundle, LinksInTheWayAreErrorsAndNeverFollowed) {
+    GameRootFixture fx;
+    const fs::path r = fx.root();
+    write_text(r / "logs" / "launcher.log", "log line\n");
+    write_text(r / "contract-samples" / "me.json", "{}");
+    const fs::path outside = fx.outer() / "outside";
+    write_text(outside / "victim.txt", "outside");
+    const std::string loop = "Too many levels of symbolic links";
+
+    // A link to an outside file, a dangling link and a link to an outside folder in the bundle.
+    const fs::path bundle = r / "support-bundles" / "manual";
+    fs::create_directories(bundle);
+    fs::create_symlink(outside / "victim.txt", bundle / "launcher.log");
+    fs::create_symlink(outside / "new.txt", bundle / "dangling.log");
+    EXPECT_EQ(copy_into_bundle(bundle, r / "logs" / "launcher.log", "launcher.log").error(), loop);
+    EXPECT_EQ(copy_into_bundle(bundle, r / "logs" / "launcher.log", "dangling.log").error(), loop);
+    EXPECT_TRUE(fs::is_symlink(bundle / "launcher.log"));
+    EXPECT_EQ(read_text(outside / "victim.txt"), "outside");
+    EXPECT_FALSE(fs::exists(outside / "new.txt"));
+    EXPECT_EQ(entries(bundle), (std::vector<std::string>{"dangling.log", "launcher.log"}));
+
+    // The whole export, with every bundle folder it may pick in the next seconds made a link, or
+    // holding a link where a copy goes.
+    for (int second = 0; second < 4; ++second) {
+        std::time_t t = std::time(nullptr) + second;
+        char name[32];
+        std::strftime(name, sizeof name, "%Y%m%d-%H%M%S", std::localtime(&t));
+        fs::path folder = r / "support-bundles" / name;
+        if (second % 2 == 0) {
+            fs::create_symlink(outside, folder);
+        } else {
+            fs::create_directories(folder);
+            fs::create_symlink(outside, folder / "contract-samples");
+        }
+    }
+    auto result = export_support_bundle();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), loop);
+    EXPECT_EQ(entries(outside), std::vector<std::string>{"victim.txt"});
+    EXPECT_EQ(read_text(outside / "victim.txt"), "outside");
 }
 
 TEST(SupportBundle, FailuresKeepWhatWasCopied) {

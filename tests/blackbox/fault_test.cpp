@@ -1,0 +1,188 @@
+// Faults from outside: the harness killed at random moments during writes, and a full disk.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "core/session_hint.h"
+#include "core/settings_file.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call;
+using testing::LauncherRootFixture;
+using testing::read_text;
+using testing::run_harness;
+using testing::TempDir;
+using testing::write_text;
+
+// Every write of the stream leaves a mark naming its step.
+std::string write_stream(int steps) {
+    std::string input;
+    for (int k = 0; k < steps; ++k) {
+        const std::string n = std::to_string(k);
+        input += call("update_launcher_settings", {{"partialSettings", {{"logsDir", "logs-" + n}}}}).dump() + "\n";
+        input += call("session_store_secure", {{"rememberMe", true}, {"loginHint", "p" + n + "@orvane.example"}}).dump() + "\n";
+        input += call("write_launcher_log", {{"message", "kill-line-" + n}}).dump() + "\n";
+    }
+    return input;
+}
+
+std::vector<std::string> temporaries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.find(".tmp") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+// Starts the harness on `input_file`, waits for its first answer when asked, then kills it after
+// `delay`.
+void run_and_kill(const fs::path& cwd, const fs::path& input_file, bool after_first_answer,
+                  std::chrono::microseconds delay) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int in = open(input_file.c_str(), O_RDONLY);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(out[0]);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        execl(ORVANE_HARNESS_PATH, ORVANE_HARNESS_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    if (after_first_answer) {
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') {
+        }
+    }
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+}
+
+TEST(Faults, KilledWritesLeaveWholeFilesAndNoTemporaries) {
+    LauncherRootFixture root;
+    const fs::path config = root.root() / "config";
+    ASSERT_EQ(run_harness(root.root(), {call("get_launcher_settings")}).exit_code, 0);
+    TempDir io;
+    write_text(io.path() / "in", write_stream(4000));
+
+    const std::regex settings_mark("logs-[0-9]+");
+    const std::string default_logs_dir = default_launcher_config().logsDir;
+    const std::regex hint_mark("p[0-9]+@orvane\\.example");
+    const std::regex log_line("\\[[0-9: -]+\\] \\[INFO\\] \\[launcher\\] kill-line-[0-9]+");
+    std::mt19937 rng(20261215);
+    const int kills = 240;
+    int files_checked = 0;
+    for (int k = 0; k < kills; ++k) {
+        // One kill in eight lands during start-up, the rest during the stream of writes.
+        bool during_stream = k % 8 != 0;
+        run_and_kill(root.root(), io.path() / "in", during_stream,
+                     std::chrono::microseconds(std::uniform_int_distribution<int>(0, 6000)(rng)));
+
+        auto settings = launcher_config_from_text(read_text(config / "launcher.config.json"));
+        ASSERT_TRUE(settings) << "kill " << k << ": " << settings.error();
+        EXPECT_TRUE(settings->logsDir == default_logs_dir || std::regex_match(settings->logsDir, settings_mark))
+            << settings->logsDir;
+        ++files_checked;
+        if (fs::exists(config / "session.hint.json")) {
+            auto hint = session_state_from_text(read_text(config / "session.hint.json"));
+            ASSERT_TRUE(hint) << "kill " << k << ": " << hint.error();
+            EXPECT_TRUE(hint->rememberMe);
+            EXPECT_TRUE(hint->lastLoginHint && std::regex_match(*hint->lastLoginHint, hint_mark));
+            ++files_checked;
+        }
+        if (fs::exists(root.root() / "logs" / "launcher.log")) {
+            std::string log = read_text(root.root() / "logs" / "launcher.log");
+            ASSERT_TRUE(log.empty() || log.back() == '\n') << "kill " << k;
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);) {
+                ASSERT_TRUE(std::regex_match(line, log_line)) << "kill " << k << ": " << line;
+            }
+            ++files_checked;
+        }
+        // A killed writer leaves at most its own temporaries, and the next start clears them.
+        ASSERT_LE(temporaries(config).size(), 2u) << "kill " << k;
+    }
+
+    auto next = run_harness(root.root(), {call("get_launcher_settings"), call("session_get_status")});
+    ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
+    ASSERT_EQ(next.answers.size(), 2u);
+    EXPECT_EQ(next.answers[0]["ok"], true);
+    EXPECT_EQ(next.answers[1]["ok"], true);
+    EXPECT_EQ(temporaries(config), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(config / "session.hint.json"));
+    RecordProperty("kills", kills);
+    RecordProperty("files_checked", files_checked);
+    std::cout << "kills: " << kills << ", files checked: " << files_checked << std::endl;
+}
+
+// A small file system of its own: writes fail with the system's message and keep the old files.
+TEST(Faults, FullDiskFailsWritesAndKeepsTheOldFiles) {
+    TempDir mount_point;
+    if (geteuid() != 0 || mount("orvane-full", mount_point.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount_point.path()};
+    const fs::path r = mount_point.path() / "root";
+    for (const char* dir : {"src-desktop", "config"}) fs::create_directories(r / dir);
+    ASSERT_EQ(run_harness(r, {call("session_store_secure", {{"rememberMe", true}})}).exit_code, 0);
+    const std::string settings = read_text(r / "config" / "launcher.config.json");
+    const std::string hint = read_text(r / "config" / "session.hint.json");
+    {
+        int fd = open((r / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+
+    const std::string full = "No space left on device";
+    struct Row {
+        Json call;
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {call("update_launcher_settings", {{"partialSettings", {{"theme", "light"}}}}), full},
+        {call("session_store_secure", {{"rememberMe", false}, {"loginHint", "p@orvane.example"}}), full},
+    };
+    std::vector<Json> calls;
+    for (const auto& row : rows) calls.push_back(row.call);
+    auto run = run_harness(r, calls);
+    ASSERT_EQ(run.answers.size(), rows.size()) << run.stderr_text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(run.answers[i]["ok"], false) << rows[i].call;
+        EXPECT_NE(run.answers[i].value("error", "").find(rows[i].error), std::string::npos) << run.answers[i];
+    }
+    EXPECT_EQ(read_text(r / "config" / "launcher.config.json"), settings);
+    EXPECT_EQ(read_text(r / "config" / "session.hint.json"), hint);
+    EXPECT_EQ(temporaries(r / "config"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,24 @@
+// The web service's reply as the launcher reads it: the envelope from status and raw body, the
+// service's result format, redaction and the shape summary.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "orvane_api/api_client.h"
+#include "orvane_api/redaction.h"
+#include "platform/json_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const auto status = static_cast<std::uint16_t>((data[0] << 8 | data[1]) % 1000);
+    const std::string body(reinterpret_cast<const char*>(data + 2), size - 2);
+    orvane::Json envelope = orvane::envelope_from_reply(status, body);
+    (void)envelope.dump(-1, ' ', false, orvane::Json::error_handler_t::replace);
+    if (auto parsed = orvane::platform::parse_json_text(body)) {
+        (void)orvane::interpret_api_body(*parsed, status);
+        orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
+        (void)redacted.dump(-1, ' ', false, orvane::Json::error_handler_t::replace);
+        (void)orvane::summarize_json_shape(*parsed, 0);
+    }
+    return 0;
+}
