@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test phase of test-all.sh over trees that are already built: ctest and vitest, then the
-# back-end tests under the sanitizers and every fuzz target for ORVANE_FUZZ_SECONDS (default 30).
+# back-end tests under the sanitizers, every fuzz target for ORVANE_FUZZ_SECONDS (default 30), and the
+# quick benchmark, which only has to keep working (it asserts nothing about time).
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize_build="${ORVANE_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
@@ -29,4 +30,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzz targets (${ORVANE_FUZZ_SECONDS:-30}s each)"
 "$here/scripts/fuzz.sh" "${ORVANE_FUZZ_SECONDS:-30}" || status=1
+
+echo "== quick benchmark"
+"$here/scripts/bench.sh" --quick || status=1
 exit $status

@@ -7,6 +7,17 @@
 
 namespace orvane {
 
+void append_new_member(Json& object, std::string key, Json value) {
+    auto& members = object.get_ref<Json::object_t&>();
+    members.Json::object_t::Container::emplace_back(std::move(key), std::move(value));
+}
+
+Json object_with_room(std::size_t members) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(members);
+    return object;
+}
+
 // The shortest digits that read back as the value, laid out without exponent: 2^64 is
 // "18446744073709552000.0", not its exact expansion.
 std::string format_float_with_point(double value) {

@@ -8,6 +8,15 @@ namespace orvane {
 
 using Json = nlohmann::ordered_json;
 
+// Appends a member whose key the object does not hold yet in O(1); Json's own operator[] and
+// emplace first search the members one by one, which makes building a large object quadratic.
+void append_new_member(Json& object, std::string key, Json value);
+
+// An empty object with room for `members`. An object copies every value it holds each time it
+// grows (its keys are const, so its vector cannot move them), so one that will hold a large
+// value is given its room first.
+Json object_with_room(std::size_t members);
+
 // How a received value is named in type errors: "null", "boolean `true`", "integer `5`",
 // "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe_unexpected(const Json& value);

@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -32,6 +34,12 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
         if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
     }
     return true;
+}
+
+bool contains_ascii_case_insensitive(std::string_view text, std::string_view lower_needle) {
+    auto found = std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
+                             [](char a, char b) { return ascii_lower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b); });
+    return found != text.end();
 }
 
 }  // namespace orvane

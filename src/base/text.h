@@ -12,6 +12,8 @@ void append_utf8(std::string& out, char32_t cp);
 constexpr char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 std::string ascii_lower(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);
+// True when `text` holds `lower_needle` (given in lower case) in any ASCII case, without a copy.
+bool contains_ascii_case_insensitive(std::string_view text, std::string_view lower_needle);
 
 // The text without any '/' at its end (base addresses of the web service).
 constexpr std::string_view without_trailing_slashes(std::string_view text) {

@@ -13,6 +13,9 @@ using CommandResult = Expected<Json>;
 inline Json to_json_value(Unit) { return nullptr; }
 inline Json to_json_value(const std::string& text) { return text; }
 inline Json to_json_value(const Json& value) { return value; }
+// A result handed over whole moves its texts instead of copying them (a log can be large).
+inline Json to_json_value(std::string&& text) { return Json(std::move(text)); }
+inline Json to_json_value(Json&& value) { return std::move(value); }
 
 template <class T>
 Json to_json_value(const std::vector<T>& items) {
@@ -22,9 +25,16 @@ Json to_json_value(const std::vector<T>& items) {
 }
 
 template <class T>
+Json to_json_value(std::vector<T>&& items) {
+    Json array = Json::array();
+    for (auto& item : items) array.push_back(to_json_value(std::move(item)));
+    return array;
+}
+
+template <class T>
 CommandResult to_command_result(Expected<T> result) {
     ORVANE_TRY(result);
-    return to_json_value(*result);
+    return to_json_value(std::move(*result));
 }
 
 }  // namespace orvane

@@ -1,14 +1,21 @@
 #include "bridge/page_message.h"
 
 #include <exception>
+#include <sstream>
 
 #include "platform/json_reader.h"
 
 namespace orvane {
 namespace {
 
-std::string reply_text(const Json& reply) {
+void write_reply(const Json& reply, std::ostream& out) {
     // Invalid UTF-8 in a value must not abort the reply.
+    nlohmann::detail::serializer<Json>(nlohmann::detail::output_adapter<char>(out), ' ',
+                                       Json::error_handler_t::replace)
+        .dump(reply, false, false, 0);
+}
+
+std::string reply_text(const Json& reply) {
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -25,30 +32,36 @@ std::string refused_caller_reply() { return error_reply("command refused: the ca
 
 std::string non_text_message_reply() { return error_reply("invalid command message: expected a JSON text"); }
 
-std::string answer_page_message(CommandContext& context, std::string_view message) {
+void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out) {
     try {
         auto parsed = platform::parse_json_text(message);
-        if (!parsed) return error_reply("invalid command message: " + parsed.error());
-        const Json& call = *parsed;
-        if (!call.is_object()) return error_reply("invalid command message: expected an object");
+        if (!parsed) return void(out << error_reply("invalid command message: " + parsed.error()));
+        Json& call = *parsed;
+        if (!call.is_object()) return void(out << error_reply("invalid command message: expected an object"));
         auto name = call.find("command");
         if (name == call.end() || !name->is_string()) {
-            return error_reply("invalid command message: the command name must be a string");
+            return void(out << error_reply("invalid command message: the command name must be a string"));
         }
         auto args = call.find("args");
-        Json arguments = args == call.end() ? Json(nullptr) : *args;
+        Json arguments = args == call.end() ? Json(nullptr) : std::move(*args);
 
         CommandResult result = dispatch_command(context, name->get<std::string>(), arguments);
-        if (!result) return error_reply(result.error());
+        if (!result) return void(out << error_reply(result.error()));
         Json reply = Json::object();
         reply["ok"] = true;
         reply["value"] = std::move(*result);
-        return reply_text(reply);
+        write_reply(reply, out);
     } catch (const std::exception& e) {
-        return error_reply(std::string("command bridge failure: ") + e.what());
+        out << error_reply(std::string("command bridge failure: ") + e.what());
     } catch (...) {
-        return error_reply("command bridge failure");
+        out << error_reply("command bridge failure");
     }
+}
+
+std::string answer_page_message(CommandContext& context, std::string_view message) {
+    std::ostringstream out;
+    write_page_answer(context, message, out);
+    return std::move(out).str();
 }
 
 }  // namespace orvane

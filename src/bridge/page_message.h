@@ -1,5 +1,6 @@
 #pragma once
 // The page's side of the command bridge: one message text in, one reply text out.
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace orvane {
 // The message is the JSON text {"command": NAME, "args": VALUE}; the reply is the JSON text
 // {"ok": true, "value": VALUE} or {"ok": false, "error": TEXT}. Never throws.
 std::string answer_page_message(CommandContext& context, std::string_view message);
+
+// The same reply, written into a stream: a large value is not held a second time as text.
+void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out);
 
 // The reply to a caller that is not the launcher's own page.
 std::string refused_caller_reply();

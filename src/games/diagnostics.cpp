@@ -31,9 +31,12 @@ std::vector<std::string> collect_game_log_sections() {
     for (const auto& parts : candidates) {
         platform::Path path = resolve_launcher_root();
         for (const char* part : parts) path /= part;
-        auto text = platform::read_text_file(path);
-        if (!text) continue;
-        sections.push_back("==== " + platform::path_text_lossy(path) + " ====\n" + *text);
+        // The file is read straight behind its header, so the section is its only copy.
+        std::string section = "==== " + platform::path_text_lossy(path) + " ====\n";
+        std::size_t header = section.size();
+        if (!platform::append_file_bytes(path, section)) continue;
+        if (!platform::is_valid_utf8(std::string_view(section).substr(header))) continue;
+        sections.push_back(std::move(section));
     }
     return sections;
 }
@@ -44,11 +47,12 @@ Expected<std::vector<std::string>> read_game_logs(AppState& state) {
     auto sections = collect_game_log_sections();
     if (*mode == "dev") return sections;
     // Outside dev, keep only what concerns the launcher log: a section header switches the filter.
+    // The header is searched in place: a section can be as large as its log.
     std::vector<std::string> kept;
     bool keep = false;
     for (auto& item : sections) {
         if (item.size() >= 5 && item.compare(0, 5, "==== ") == 0) {
-            keep = ascii_lower(item).find("launcher.log") != std::string::npos;
+            keep = contains_ascii_case_insensitive(item, "launcher.log");
         }
         if (keep) kept.push_back(std::move(item));
     }

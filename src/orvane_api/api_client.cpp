@@ -51,10 +51,10 @@ std::string join_api_url(const std::string& base, const std::string& path) {
     return b + "/" + p;
 }
 
-Json make_success_envelope(const Json& data, std::uint16_t status) {
-    Json envelope = Json::object();
+Json make_success_envelope(Json data, std::uint16_t status) {
+    Json envelope = object_with_room(3);
     envelope["ok"] = true;
-    envelope["data"] = data;
+    envelope["data"] = std::move(data);
     envelope["meta"] = Json{{"status", status}};
     return envelope;
 }
@@ -72,25 +72,25 @@ Json make_error_envelope(const std::string& kind, const std::string& message,
     return envelope;
 }
 
-Json interpret_api_body(const Json& body, std::uint16_t status) {
-    if (!body.is_object()) return make_success_envelope(body, status);
+Json interpret_api_body(Json body, std::uint16_t status) {
+    if (!body.is_object()) return make_success_envelope(std::move(body), status);
     auto ok = body.find("ok");
-    if (ok == body.end() || !ok->is_boolean()) return make_success_envelope(body, status);
+    if (ok == body.end() || !ok->is_boolean()) return make_success_envelope(std::move(body), status);
 
     if (ok->get<bool>()) {
-        if (auto data = body.find("data"); data != body.end()) return make_success_envelope(*data, status);
+        if (auto data = body.find("data"); data != body.end()) return make_success_envelope(std::move(*data), status);
         // The body without `ok`: its last member takes the place that `ok` held.
-        Json data = Json::object();
+        Json data = object_with_room(body.size() - 1);
         auto last = std::prev(body.end());
         for (auto it = body.begin(); it != body.end(); ++it) {
             if (it == ok) {
-                if (ok != last) data[last.key()] = last.value();
+                if (ok != last) append_new_member(data, last.key(), std::move(last.value()));
                 continue;
             }
             if (it == last) continue;  // already moved into the place of `ok`
-            data[it.key()] = it.value();
+            append_new_member(data, it.key(), std::move(it.value()));
         }
-        return make_success_envelope(data, status);
+        return make_success_envelope(std::move(data), status);
     }
 
     std::string message = kServiceFailed;
@@ -109,9 +109,11 @@ Json interpret_api_body(const Json& body, std::uint16_t status) {
 }
 
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
-    auto parsed = platform::parse_json_text(platform::utf8_lossy(body_bytes));
+    // Replies are cleaned only when they need it: a valid UTF-8 body is read where it lies.
+    auto parsed = platform::is_valid_utf8(body_bytes) ? platform::parse_json_text(body_bytes)
+                                                      : platform::parse_json_text(platform::utf8_lossy(body_bytes));
     bool success = status >= 200 && status <= 299;
-    if (parsed) return interpret_api_body(*parsed, status);
+    if (parsed) return interpret_api_body(std::move(*parsed), status);
     if (success) return make_error_envelope("InvalidJson", "API returned non-JSON response", status, "Expected JSON body");
     return error_envelope_for_status(status);
 }

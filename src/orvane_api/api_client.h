@@ -25,11 +25,11 @@ struct ApiRequestOptions {
 // the path without leading '/'. The exact http forms of the production hosts become https.
 std::string join_api_url(const std::string& base, const std::string& path);
 
-Json make_success_envelope(const Json& data, std::uint16_t status);
+Json make_success_envelope(Json data, std::uint16_t status);
 Json make_error_envelope(const std::string& kind, const std::string& message,
                          std::optional<std::uint16_t> status, const std::optional<std::string>& details);
 // A parsed reply body in the service's result format (or any other JSON) as an envelope.
-Json interpret_api_body(const Json& body, std::uint16_t status);
+Json interpret_api_body(Json body, std::uint16_t status);
 // The envelope of a reply: status plus raw body bytes (not UTF-8, not JSON and empty included).
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes);
 

@@ -103,8 +103,8 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
     }
 
     auto data_it = envelope->find("data");
-    Json data = data_it != envelope->end() ? *data_it : Json::object();
-    Json redacted = redact_json_value(data, 0);
+    Json redacted = redact_json_value(data_it != envelope->end() ? *data_it : Json::object(), 0);
+    if (data_it != envelope->end()) *data_it = nullptr;  // the reply is no longer needed whole
     Json shape = summarize_json_shape(redacted, 0);
 
     Path dir = contract_samples_dir_path();
@@ -113,7 +113,7 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
     if (auto written = platform::write_file_atomic(file, encode_sample_json(redacted)); !written)
         return Error{written.error()};
 
-    Json result = Json::object();
+    Json result = object_with_room(8);
     result["ok"] = true;
     result["endpoint"] = endpoint_key;
     result["status"] = envelope_status(*envelope);

@@ -56,12 +56,13 @@ Json redact_json_value(const Json& value, std::size_t depth) {
         return out;
     }
     if (value.is_object()) {
-        Json out = Json::object();
+        Json out = object_with_room(value.size());
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::string& name = it.key();
-            if (is_sensitive_key(name)) out[name] = "<redacted>";
-            else if (name.size() == 5 && ascii_lower(name) == "email") out[name] = mask_email(it.value());
-            else out[name] = redact_json_value(it.value(), depth + 1);
+            // The source's keys are unique, so every member is appended.
+            if (is_sensitive_key(name)) append_new_member(out, name, "<redacted>");
+            else if (name.size() == 5 && ascii_lower(name) == "email") append_new_member(out, name, mask_email(it.value()));
+            else append_new_member(out, name, redact_json_value(it.value(), depth + 1));
         }
         return out;
     }
@@ -86,9 +87,9 @@ Json summarize_json_shape(const Json& value, std::size_t depth) {
                                                                 : summarize_json_shape(it.value(), depth + 1));
     }
     std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json key_object = Json::object();
-    for (auto& [name, shape] : keys) key_object[name] = std::move(shape);
-    Json out = Json::object();
+    Json key_object = object_with_room(keys.size());
+    for (auto& [name, shape] : keys) append_new_member(key_object, std::move(name), std::move(shape));
+    Json out = object_with_room(2);
     out["type"] = "object";
     out["keys"] = std::move(key_object);
     return out;

@@ -23,6 +23,8 @@ bool is_existing_file(const Path& path);  // follows links; any failure counts a
 bool is_symbolic_link(const Path& path);  // the path itself, not followed
 
 Expected<std::string> read_file_bytes(const Path& path);
+// Appends the file's bytes to `out`, which grows once to the file's size.
+Status append_file_bytes(const Path& path, std::string& out);
 // Read whole as UTF-8; invalid UTF-8 is an error.
 Expected<std::string> read_text_file(const Path& path);
 

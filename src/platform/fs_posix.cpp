@@ -93,10 +93,13 @@ bool is_symbolic_link(const Path& path) {
     return !has_nul_byte(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-Expected<std::string> read_file_bytes(const Path& path) {
+Status append_file_bytes(const Path& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_error();
-    std::string data;
+    // Room for the whole file up front: growing by doubling would hold it up to three times.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(out.size() + static_cast<std::size_t>(st.st_size) + 1);
     char buf[65536];
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -107,9 +110,15 @@ Expected<std::string> read_file_bytes(const Path& path) {
             return e;
         }
         if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
+        out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return ok_status();
+}
+
+Expected<std::string> read_file_bytes(const Path& path) {
+    std::string data;
+    ORVANE_TRY(append_file_bytes(path, data));
     return data;
 }
 

@@ -97,6 +97,7 @@ Expected<std::string> usable_url(const std::string& text) {
 
 struct Transfer {
     const HttpRequest* request = nullptr;
+    CURL* handle = nullptr;
     std::string body;
     bool body_too_large = false;
     bool headers_done = false;  // status line and headers of the final response are in
@@ -141,6 +142,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (t->body.size() + n > t->request->max_body_bytes) {
         t->body_too_large = true;
         return 0;
+    }
+    if (t->body.empty()) {
+        // Room for the announced length at once: growing by doubling holds a large body up to
+        // three times while it moves.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            static_cast<std::uint64_t>(length) <= t->request->max_body_bytes)
+            t->body.reserve(static_cast<std::size_t>(length));
     }
     t->body.append(data, n);
     return n;
@@ -280,6 +289,7 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     curl_slist* headers = set_method_and_headers(h, request);
 
     Transfer transfer;
+    transfer.handle = h;
     transfer.request = &request;
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);

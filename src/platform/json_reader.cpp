@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <deque>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -39,10 +41,87 @@ int hex_value(unsigned char c) {
 
 bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '9'; }
 
+// Members of an object being read, appended in O(1) each. A repeated key keeps the place it first
+// took and takes the later value. Small objects are searched directly; larger ones keep an open
+// hash table of member positions (4 bytes a slot), so a reply with many members is not read in
+// quadratic time. The members wait in a deque, which never moves them, and go into the object once
+// at its final size, each freed as it moves: the object's own vector copies every value whenever
+// it grows, as its keys are const.
+class ObjectMembers {
+public:
+    void put(std::string key, Json value) {
+        if (auto found = find(key); found != kNone) {
+            members_[found].second = std::move(value);
+            return;
+        }
+        members_.emplace_back(std::move(key), std::move(value));
+        if (!slots_.empty()) insert(members_.size() - 1);
+        else if (members_.size() > kDirectSearchLimit) rebuild(64);
+    }
+
+    Json take() {
+        std::vector<std::uint32_t>().swap(slots_);
+        Json object = Json::object();
+        object.get_ref<Json::object_t&>().reserve(members_.size());
+        while (!members_.empty()) {
+            append_new_member(object, std::move(members_.front().first), std::move(members_.front().second));
+            members_.pop_front();
+        }
+        return object;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kDirectSearchLimit = 16;
+
+    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    std::size_t find(const std::string& key) const {
+        if (slots_.empty()) {
+            for (std::size_t i = 0; i < members_.size(); ++i)
+                if (members_[i].first == key) return i;
+            return kNone;
+        }
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
+            if (slots_[s] == 0) return kNone;
+            if (members_[slots_[s] - 1].first == key) return slots_[s] - 1;
+        }
+    }
+
+    // Slots hold position + 1; 0 is empty. At most half of them are in use.
+    void insert(std::size_t position) {
+        if ((members_.size()) * 2 > slots_.size()) {
+            rebuild(slots_.size() * 2);
+            return;
+        }
+        place(position);
+    }
+
+    void place(std::size_t position) {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t s = hash(members_[position].first) & mask;
+        while (slots_[s] != 0) s = (s + 1) & mask;
+        slots_[s] = static_cast<std::uint32_t>(position + 1);
+    }
+
+    void rebuild(std::size_t size) {
+        while (size < members_.size() * 2) size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < members_.size(); ++i) place(i);
+    }
+
+    std::deque<std::pair<std::string, Json>> members_;
+    std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace
 
 JsonReader::JsonReader(std::string_view text, bool report_positions)
     : owned_(text), text_(owned_), report_positions_(report_positions) {}
+
+JsonReader::JsonReader(BorrowedText text, bool report_positions)
+    : text_(text.text), report_positions_(report_positions) {}
 
 std::optional<unsigned char> JsonReader::peek() const {
     if (index_ >= text_.size()) return std::nullopt;
@@ -111,8 +190,15 @@ Expected<std::string> JsonReader::parse_string_body() {
             return error(kControlCharacter);
         }
         if (*c != '\\') {
-            out += static_cast<char>(*c);
-            eat();
+            // Plain characters go over in one run, not one append each.
+            std::size_t end = index_ + 1;
+            while (end < text_.size()) {
+                auto b = static_cast<unsigned char>(text_[end]);
+                if (b == '"' || b == '\\' || b < 0x20) break;
+                ++end;
+            }
+            out.append(text_.data() + index_, end - index_);
+            index_ = end;
             continue;
         }
         eat();
@@ -558,15 +644,15 @@ Expected<Json> JsonReader::parse_value(int) {
             return array;
         }
         case '{': {
-            Json object = Json::object();
+            ObjectMembers members;
             auto s = read_map([&](JsonReader& r, const std::string& key) -> Status {
                 auto v = r.parse_value(0);
                 ORVANE_TRY(v);
-                object[key] = std::move(*v);
+                members.put(key, std::move(*v));
                 return ok_status();
             });
             ORVANE_TRY(s);
-            return object;
+            return members.take();
         }
         default:
             if (*c == '-' || (*c >= '0' && *c <= '9')) {
@@ -736,7 +822,7 @@ Status JsonReader::finish() {
 }
 
 Expected<Json> parse_json_text(std::string_view text) {
-    JsonReader reader(text);
+    JsonReader reader(BorrowedText{text});
     auto value = reader.read_value();
     if (!value) return value;
     ORVANE_TRY(reader.finish());

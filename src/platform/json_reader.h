@@ -22,11 +22,17 @@ struct StructField {
     bool required = true;
 };
 
+// Text a reader reads in place; it must outlive the reader.
+struct BorrowedText {
+    std::string_view text;
+};
+
 class JsonReader {
 public:
     // report_positions=false reads an already-parsed value: errors carry no position.
     // The reader keeps its own copy of the text, so `JsonReader r(value.dump(), false);` is safe.
     explicit JsonReader(std::string_view text, bool report_positions = true);
+    explicit JsonReader(BorrowedText text, bool report_positions = true);
     JsonReader(const JsonReader&) = delete;
     JsonReader& operator=(const JsonReader&) = delete;
 

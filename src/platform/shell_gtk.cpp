@@ -195,9 +195,12 @@ WebKitUserContentManager* make_content_manager(Shell& shell) {
 
 // The view with its locked-down settings and navigation rules; takes the content manager.
 bool make_view(Shell& shell, WebKitWebContext* context, WebKitUserContentManager* content) {
+    // The page is one static view at a time: painting it without the accelerated compositor
+    // looks the same and spares the web process the compositor's memory.
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr);
+        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
     shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, "settings", settings, "is-controlled-by-automation",
                                               shell.automation ? TRUE : FALSE, nullptr));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings_file.h"
+#include "platform/json_reader.h"
 #include "support/test_support.h"
 #include "support/web_service.h"
 
@@ -94,6 +95,43 @@ TEST(WebServiceCommandsThroughHarness, DeveloperTools) {
               std::string::npos);
     EXPECT_EQ(run.answers[3]["value"]["data"]["checks"].size(), 3u);
     EXPECT_EQ(run.answers[4]["value"], "API status: 200 OK");
+}
+
+// A reply of one object with many members is answered whole and in order, and captured with its
+// sensitive members redacted; a quadratic reader or redaction would take minutes here.
+TEST(WebServiceCommandsThroughHarness, RepliesWithManyMembers) {
+    LauncherRootFixture root;
+    TestWebService service;
+    if (!point_settings_at(root, service.base_url(), "dev")) GTEST_SKIP() << "settings file not read by this build";
+    constexpr int kMembers = 100000;
+    std::string members;
+    for (int i = kMembers - 1; i >= 0; --i) members += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    members += "\"authToken\":\"t-1\"";
+    testing::ScriptedReply reply;
+    reply.body = "{\"ok\":true,\"data\":{" + members + "}}";
+    service.answer("/api/launcher/bootstrap", reply);
+
+    auto run = testing::run_harness(root.root(), {
+        call("orvane_get_bootstrap"),
+        call("orvane_capture_contract", {{"endpointKey", "bootstrap"}}),
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+    ASSERT_EQ(run.answers.size(), 2u);
+    EXPECT_EQ(run.stdout_text.substr(0, run.stdout_text.find('\n')),
+              "{\"ok\":true,\"value\":{\"ok\":true,\"data\":{" + members + "},\"meta\":{\"status\":200}}}");
+
+    const Json& captured = run.answers[1]["value"];
+    ASSERT_EQ(captured["ok"], true) << captured.dump().substr(0, 200);
+    const Json& keys = captured["shapeSummary"]["keys"];
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(kMembers + 1));
+    EXPECT_EQ(keys.begin().key(), "authToken");  // sorted
+    EXPECT_EQ(keys["authToken"], "string:redacted");
+    auto sample = platform::parse_json_text(
+        testing::read_text(root.root() / "contract-samples" / "bootstrap.sample.redacted.json"));
+    ASSERT_TRUE(sample) << sample.error();
+    EXPECT_EQ(sample->size(), static_cast<std::size_t>(kMembers + 1));
+    EXPECT_EQ(sample->begin().key(), "m" + std::to_string(kMembers - 1));
+    EXPECT_EQ((*sample)["authToken"], "<redacted>");
 }
 
 }  // namespace

@@ -100,6 +100,19 @@ std::optional<int> Child::wait_for_exit(std::chrono::milliseconds limit) {
 std::string Child::stdout_text() const { return read_file_or_empty(out_); }
 std::string Child::stderr_text() const { return read_file_or_empty(err_); }
 
+Env desktop_env(const Path& home, const std::optional<std::string>& display) {
+    return {{"DISPLAY", display},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_DATA_HOME", (home / ".local/share").string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"APPDATA", std::nullopt},
+            {"LOCALAPPDATA", std::nullopt},
+            {"GDK_BACKEND", "x11"},
+            {"NO_AT_BRIDGE", "1"}};
+}
+
 XServer::XServer() {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -312,17 +325,9 @@ bool WebDriver::ready() {
 }
 
 Env window_env(const Path& home, const std::optional<std::string>& display) {
-    return {{"DISPLAY", display},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"HOME", home.string()},
-            {"XDG_CONFIG_HOME", (home / ".config").string()},
-            {"XDG_DATA_HOME", (home / ".local/share").string()},
-            {"XDG_CACHE_HOME", (home / ".cache").string()},
-            {"APPDATA", std::nullopt},
-            {"LOCALAPPDATA", std::nullopt},
-            {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-            {"GDK_BACKEND", "x11"},
-            {"NO_AT_BRIDGE", "1"}};
+    Env env = desktop_env(home, display);
+    env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
+    return env;
 }
 
 PageSession::PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir)

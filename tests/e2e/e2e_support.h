@@ -81,6 +81,9 @@ bool eventually(F predicate, std::chrono::milliseconds limit) {
     }
 }
 
+// The environment of a window program run under `home` on `display` (none: unset), X11 only.
+Env desktop_env(const Path& home, const std::optional<std::string>& display);
+
 std::string read_file_or_empty(const Path& path);
 int free_loopback_port();
 

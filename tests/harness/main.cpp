@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::cout << orvane::answer_page_message(context, line) << std::endl;
+        // Written straight into the stream: a large answer is not held a second time as text.
+        orvane::write_page_answer(context, line, std::cout);
+        std::cout << std::endl;
     }
     return 0;
 }

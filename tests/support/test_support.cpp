@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/json_reader.h"
+
 extern char** environ;
 
 namespace orvane::testing {
@@ -94,7 +96,12 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
     run.stderr_text = read_text(io.path() / "err");
     std::istringstream lines(run.stdout_text);
     std::string line;
-    while (std::getline(lines, line)) run.answers.push_back(Json::parse(line));
+    // The launcher's own reader: linear in the members, so large answers stay quick to check.
+    while (std::getline(lines, line)) {
+        auto answer = platform::parse_json_text(line);
+        if (!answer) throw std::runtime_error("answer is not JSON: " + answer.error());
+        run.answers.push_back(std::move(*answer));
+    }
     return run;
 }
 

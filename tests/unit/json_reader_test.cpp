@@ -57,6 +57,35 @@ TEST(JsonReader, ValuesKeepKeyOrderAndNumberKinds) {
     EXPECT_TRUE(nested) << nested.error();
 }
 
+// Objects past the size at which members are found through an index read as small ones do:
+// the first place of a key, its last value.
+TEST(JsonReader, LargeObjectsKeepOrderAndTakeTheLastOfRepeatedKeys) {
+    struct Case {
+        int members;
+        std::vector<int> repeated;  // keys written again, in this order, after all members
+    } cases[] = {{16, {0, 15}}, {17, {16, 0}}, {40, {3, 39, 3}}, {5000, {4999, 0, 2500}}};
+    for (const auto& c : cases) {
+        std::string text = "{", expected = "{";
+        std::vector<std::string> values;
+        for (int i = c.members - 1; i >= 0; --i) values.push_back("\"k" + std::to_string(i) + "\":" + std::to_string(i));
+        for (std::size_t n = 0; n < c.repeated.size(); ++n) {
+            int key = c.repeated[n];
+            values[static_cast<std::size_t>(c.members - 1 - key)] =
+                "\"k" + std::to_string(key) + "\":\"again" + std::to_string(n) + "\"";
+        }
+        for (int i = c.members - 1; i >= 0; --i) text += (i == c.members - 1 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        for (std::size_t n = 0; n < c.repeated.size(); ++n)
+            text += ",\"k" + std::to_string(c.repeated[n]) + "\":\"again" + std::to_string(n) + "\"";
+        text += "}";
+        for (std::size_t n = 0; n < values.size(); ++n) expected += (n ? "," : "") + values[n];
+        expected += "}";
+        auto parsed = parse_json_text(text);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed->dump(), expected) << c.members;
+        EXPECT_EQ(parsed->size(), static_cast<std::size_t>(c.members));
+    }
+}
+
 // A record of one required text, one optional text and one 16-bit number.
 struct Sample {
     std::string name;

@@ -1,0 +1,331 @@
+// The window beside a bare GTK + WebKitGTK page, in A B A B pairs under a private X server:
+// spawn to the page's first game-list call (seen as the opening of config/games), CPU of all the
+// program's processes to that point, their peak memory, idle CPU once the login view shows, and
+// the bridge round trip through WebDriver on the automation builds.
+#include <dirent.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_table.h"
+#include "e2e/e2e_support.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using orvane::Json;
+using orvane::e2e::Child;
+using orvane::e2e::Env;
+using orvane::e2e::WebDriver;
+
+namespace {
+
+struct Options {
+    bool quick = false;
+    std::string launcher, launcher_automation, bare, webdriver, json_path;
+};
+
+struct Sample {
+    double startup_ms = 0, startup_cpu_ms = 0, peak_mib = 0, idle_cpu_ms = 0;
+    bool ok = false;
+};
+
+// The launcher root of one run: settings with an unreachable web service, so the page settles
+// on the login view, and one game.
+struct Tree {
+    orvane::testing::TempDir dir;
+    fs::path root = dir.path() / "OrvaneLauncher";
+    fs::path home = dir.path() / "home";
+    Tree() {
+        fs::create_directories(root / "src-desktop");
+        fs::create_directories(root / "config" / "games");
+        fs::create_directories(home);
+        Json settings = {{"projectRoot", root.string()},       {"activeGameId", "aion35"},
+                         {"theme", "neon-dark"},               {"logsDir", (root / "logs").string()},
+                         {"apiBaseUrl", "http://127.0.0.1:9"}, {"productionApiBaseUrl", "https://orvane.example"},
+                         {"environment", "development"},       {"mode", "player"}};
+        orvane::testing::write_text(root / "config" / "launcher.config.json", settings.dump(2));
+    }
+    Env env(const std::string& display) const { return orvane::e2e::desktop_env(home, display); }
+};
+
+std::map<int, int> parents() {
+    std::map<int, int> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        out[std::stoi(name)] = ppid;
+    }
+    return out;
+}
+
+// The process and everything it started, still running.
+std::vector<int> tree_of(int pid) {
+    auto links = parents();
+    std::set<int> in{pid};
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (auto [p, pp] : links)
+            if (in.count(pp) && !in.count(p)) grew = in.insert(p).second;
+    }
+    return {in.begin(), in.end()};
+}
+
+bool has_web_process(const std::vector<int>& pids) {
+    for (int p : pids) {
+        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("WebKitWebProces", 0) == 0) return true;
+    }
+    return false;
+}
+
+// CPU nanoseconds of each running thread of the processes, from the scheduler's counts: the clock
+// ticks of /proc/PID/stat are too coarse for an idle window.
+std::map<std::string, double> thread_cpu_ns(const std::vector<int>& pids) {
+    std::map<std::string, double> out;
+    for (int pid : pids) {
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream stat(task.path() / "schedstat");
+            double on_cpu = 0;
+            if (stat >> on_cpu) out[task.path().string()] = on_cpu;
+        }
+    }
+    return out;
+}
+
+// CPU milliseconds the threads spent between two readings; a thread that ended meanwhile is left out.
+double cpu_ms_between(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
+    double ns = 0;
+    for (const auto& [thread, now] : after) {
+        auto was = before.find(thread);
+        ns += now - (was == before.end() ? 0 : was->second);
+    }
+    return ns / 1e6;
+}
+
+// CPU time of the process, exited threads included, in clock ticks.
+double cpu_ms_of(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15; ++i) {
+        rest >> field;
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double hwm_mib_of(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+double tree_cpu_ms(const std::vector<int>& pids) {
+    double sum = 0;
+    for (int p : pids) sum += cpu_ms_of(p);
+    return sum;
+}
+
+Sample measure_run(const std::string& program, const std::string& display, const Options& opt) {
+    Tree tree;
+    int watch_fd = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch_fd, (tree.root / "config" / "games").c_str(), IN_OPEN);
+    Sample s;
+    auto start = std::chrono::steady_clock::now();
+    Child child({program}, tree.root, tree.env(display), tree.dir.path());
+    // The first opening of config/games once a web process runs is the page's first game-list
+    // call (the launcher's start-up lists the folder too).
+    bool seen = false;
+    auto first = start;
+    while (!seen) {
+        struct pollfd pfd {watch_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 30000) != 1) break;
+        first = std::chrono::steady_clock::now();
+        char events[4096];
+        if (::read(watch_fd, events, sizeof events) <= 0) break;
+        seen = has_web_process(tree_of(child.pid()));
+    }
+    ::close(watch_fd);
+    if (!seen) return s;
+    s.startup_ms = std::chrono::duration<double, std::milli>(first - start).count();
+    s.startup_cpu_ms = tree_cpu_ms(tree_of(child.pid()));
+
+    // The login view settles, then the processes should sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    auto pids = tree_of(child.pid());
+    auto before = thread_cpu_ns(pids);
+    std::this_thread::sleep_for(std::chrono::milliseconds(opt.quick ? 2000 : 10000));
+    pids = tree_of(child.pid());
+    s.idle_cpu_ms = cpu_ms_between(before, thread_cpu_ns(pids));
+    for (int p : pids) s.peak_mib += hwm_mib_of(p);
+    s.ok = child.running();
+    for (int p : pids)
+        if (p != child.pid()) ::kill(p, SIGTERM);
+    ::kill(child.pid(), SIGTERM);
+    if (!child.wait_for_exit(std::chrono::seconds(3))) ::kill(child.pid(), SIGKILL);
+    return s;
+}
+
+// Mean milliseconds of `count` sequential bridge calls made by the page itself.
+double round_trip_ms(const std::string& binary, const std::string& command, const std::string& display,
+                     const Options& opt, int count) {
+    Tree tree;
+    int port = orvane::e2e::free_loopback_port();
+    Child driver({opt.webdriver, "--port=" + std::to_string(port), "--host=127.0.0.1"}, tree.root,
+                 tree.env(display), tree.dir.path());
+    WebDriver client(port);
+    if (!orvane::e2e::eventually([&] { return client.ready(); }, std::chrono::seconds(30))) return -1;
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch",
+                    {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", Json::array({"--automation"})}}}}}}}};
+    Json created = client.request("POST", "/session", &caps);
+    if (!created["value"].contains("sessionId")) return -1;
+    std::string session = "/session/" + created["value"]["sessionId"].get<std::string>();
+    Json body = {{"script", R"(
+        const [command, count, done] = arguments;
+        const message = JSON.stringify({ command, args: {} });
+        const send = () => window.webkit.messageHandlers.orvane.postMessage(message);
+        (async () => {
+          for (let i = 0; i < 20; ++i) await send();
+          const start = performance.now();
+          for (let i = 0; i < count; ++i) await send();
+          done((performance.now() - start) / count);
+        })();
+    )"},
+                 {"args", Json::array({command, count})}};
+    Json ms = client.request("POST", session + "/execute/async", &body)["value"];
+    try {
+        client.request("DELETE", session);
+    } catch (const std::exception&) {
+    }
+    return ms.is_number() ? ms.get<double>() : -1;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--quick") opt.quick = true;
+        else if (a == "--launcher") opt.launcher = next();
+        else if (a == "--launcher-automation") opt.launcher_automation = next();
+        else if (a == "--bare") opt.bare = next();
+        else if (a == "--webdriver") opt.webdriver = next();
+        else if (a == "--json") opt.json_path = next();
+        else {
+            std::cerr << "usage: orvane-window-bench --launcher P --launcher-automation P --bare P --webdriver P "
+                         "[--quick] [--json FILE]\n";
+            return 2;
+        }
+    }
+    for (std::string* path : {&opt.launcher, &opt.launcher_automation, &opt.bare, &opt.webdriver})
+        if (!path->empty()) *path = fs::absolute(*path).string();
+    orvane::e2e::XServer xserver;
+    const int pairs = opt.quick ? 1 : 10;
+    std::vector<Sample> launcher, bare;
+    // A B A B, the first pair a warm-up that is not counted.
+    for (int i = 0; i <= pairs; ++i) {
+        Sample a = measure_run(opt.launcher, xserver.display(), opt);
+        Sample b = measure_run(opt.bare, xserver.display(), opt);
+        std::cerr << "  pair " << i << (i == 0 ? " (warm-up)" : "") << ": launcher " << a.startup_ms << " ms, "
+                  << a.peak_mib << " MiB, idle " << a.idle_cpu_ms << " ms; bare " << b.startup_ms << " ms, "
+                  << b.peak_mib << " MiB, idle " << b.idle_cpu_ms << " ms\n";
+        if (i == 0) continue;
+        launcher.push_back(a);
+        bare.push_back(b);
+    }
+    int calls = opt.quick ? 50 : 500;
+    std::vector<double> rt_launcher, rt_bare;
+    for (int i = 0; i < (opt.quick ? 1 : 3); ++i) {
+        rt_launcher.push_back(round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls));
+        rt_bare.push_back(round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls));
+    }
+
+    bench::Table table;
+    table.title = "window beside a bare GTK + WebKitGTK page (medians of " + std::to_string(pairs) +
+                  " A B pairs; ratio = launcher / bare)";
+    bool all_ok = true;
+    for (const auto& s : launcher) all_ok = all_ok && s.ok;
+    for (const auto& s : bare) all_ok = all_ok && s.ok;
+    struct Figure {
+        const char* name;
+        const char* unit;
+        double (*of)(const Sample&);
+    } figures[] = {
+        {"spawn to first page command", "ms", [](const Sample& s) { return s.startup_ms; }},
+        {"CPU to first page command", "ms", [](const Sample& s) { return s.startup_cpu_ms; }},
+        {"peak RSS, all processes", "MiB", [](const Sample& s) { return s.peak_mib; }},
+        {"idle CPU at login view", "ms", [](const Sample& s) { return s.idle_cpu_ms; }},
+    };
+    Json ratios = Json::object();
+    auto add = [&](const std::string& name, const char* unit, double a, double b, bool ok) {
+        bench::Row ra{name + " (launcher)", a, unit, 0, 0, 0, ok, ""};
+        bench::Row rb{name + " (bare)", b, unit, 0, 0, 0, ok, ""};
+        table.rows.push_back(ra);
+        table.rows.push_back(rb);
+        ratios[name] = b > 0 ? a / b : 0.0;
+    };
+    for (const auto& f : figures) {
+        std::vector<double> a, b;
+        for (const auto& s : launcher) a.push_back(f.of(s));
+        for (const auto& s : bare) b.push_back(f.of(s));
+        add(f.name, f.unit, median(a), median(b), all_ok);
+    }
+    add("bridge round trip", "ms", median(rt_launcher), median(rt_bare),
+        median(rt_launcher) > 0 && median(rt_bare) > 0);
+
+    std::printf("\n%s\n%-44s %12s %12s %8s\n", table.title.c_str(), "figure", "launcher", "bare", "ratio");
+    for (std::size_t i = 0; i + 1 < table.rows.size(); i += 2) {
+        std::string name = table.rows[i].scenario.substr(0, table.rows[i].scenario.size() - 11);
+        std::printf("%-44s %10.2f %-1s %10.2f %-1s %7.3fx\n", (name + " [" + table.rows[i].unit + "]").c_str(),
+                    table.rows[i].size, "", table.rows[i + 1].size, "", ratios[name].get<double>());
+    }
+    std::fflush(stdout);
+    if (!opt.json_path.empty()) {
+        Json out = bench::table_json(table);
+        out["ratios"] = ratios;
+        std::ofstream(opt.json_path) << out.dump(2) << "\n";
+    }
+    return all_ok ? 0 : 1;
+}
