@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "platform/json.h"
+#include "base/json.h"
 #include "platform/json_reader.h"
 
 namespace fs = std::filesystem;

@@ -31,17 +31,21 @@ add_custom_command(
   COMMENT "Embedding the page"
   VERBATIM)
 add_library(orvane_page_files OBJECT ${ORVANE_PAGE_SOURCE})
-target_include_directories(orvane_page_files PRIVATE src)
+target_link_libraries(orvane_page_files PRIVATE orvane_platform)
 
 file(GLOB ORVANE_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/shell_*.cpp)
 
 # One window program; `automation` builds the variant that WebDriver may drive with --automation.
+# The shell belongs to the platform layer: it sees the platform's headers and nothing above.
 function(orvane_add_window_program name automation)
-  add_executable(${name} ${CMAKE_SOURCE_DIR}/src/core/main.cpp ${ORVANE_SHELL_SOURCES} $<TARGET_OBJECTS:orvane_page_files>)
-  target_link_libraries(${name} PRIVATE orvane_backend PkgConfig::WEBKIT)
+  add_library(${name}-shell OBJECT ${ORVANE_SHELL_SOURCES})
+  target_link_libraries(${name}-shell PRIVATE orvane_platform PkgConfig::WEBKIT)
   if(automation)
-    target_compile_definitions(${name} PRIVATE ORVANE_AUTOMATION=1)
+    target_compile_definitions(${name}-shell PRIVATE ORVANE_AUTOMATION=1)
   endif()
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:${name}-shell>
+                 $<TARGET_OBJECTS:orvane_page_files>)
+  target_link_libraries(${name} PRIVATE orvane_app PkgConfig::WEBKIT)
 endfunction()
 
 orvane_add_window_program(orvane-launcher ${ORVANE_AUTOMATION})

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 
@@ -34,6 +34,10 @@ public:
         return std::get<std::optional<std::string>>(values_.at(i));
     }
     const Json& json(std::size_t i) const { return std::get<Json>(values_.at(i)); }
+    template <class T>
+    const T& get(std::size_t i) const {
+        return std::get<T>(values_.at(i));
+    }
 
 private:
     std::vector<ArgValue> values_;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 
@@ -33,7 +33,7 @@ Json to_json_value(std::vector<T>&& items) {
 
 template <class T>
 CommandResult to_command_result(Expected<T> result) {
-    if (!result) return Error{result.error()};
+    ORVANE_TRY(result);
     return to_json_value(std::move(*result));
 }
 

@@ -1,3 +1,4 @@
+#include "bridge/command_binding.h"
 #include "bridge/dispatcher.h"
 
 // Command bodies by subsystem.
@@ -23,88 +24,104 @@
 namespace orvane {
 namespace {
 
-using A = ArgKind;
 using C = CommandContext;
-using D = DecodedArgs;
 
 }  // namespace
 
-// The command surface: exact names, argument keys and kinds in decode order, and the body.
+// The command surface: exact names, the access gate, and the body; each body parameter carries its
+// argument key and kind, in decode order.
 const std::vector<CommandRow>& command_table() {
     static const std::vector<CommandRow> rows = {
-        {"get_launcher_settings", {}, [](C& c, const D&) { return to_command_result(get_launcher_settings(c.state)); }},
-        {"load_launcher_config", {}, [](C& c, const D&) { return to_command_result(get_launcher_settings(c.state)); }},
-        {"update_launcher_settings", {{"partialSettings", A::JsonValue}},
-         [](C& c, const D& a) { return to_command_result(update_launcher_settings(c.state, a.json(0))); }},
-        {"reset_launcher_settings", {}, [](C& c, const D&) { return to_command_result(reset_launcher_settings(c.state)); }},
-        {"get_launcher_mode", {}, [](C& c, const D&) { return to_command_result(get_launcher_mode(c.state)); }},
-        {"set_launcher_mode", {{"mode", A::Text}},
-         [](C& c, const D& a) { return to_command_result(set_launcher_mode(c.state, a.text(0))); }},
-        {"session_get_status", {}, [](C& c, const D&) { return to_command_result(session_get_status(c.state)); }},
-        {"session_restore", {}, [](C& c, const D&) { return to_command_result(session_restore(c.state)); }},
-        {"session_clear", {}, [](C& c, const D&) { return to_command_result(session_clear(c.state)); }},
-        {"session_store_secure", {{"rememberMe", A::Boolean}, {"loginHint", A::OptionalText}},
-         [](C& c, const D& a) {
-             return to_command_result(session_store_secure(c.state, a.boolean(0), a.optional_text(1)));
-         }},
-        {"write_launcher_log", {{"message", A::Text}},
-         [](C&, const D& a) { return to_command_result(write_launcher_log(a.text(0))); }},
-        {"write_launcher_log_level", {{"level", A::Text}, {"area", A::Text}, {"message", A::Text}, {"details", A::OptionalText}},
-         [](C&, const D& a) {
-             return to_command_result(write_launcher_log_level(a.text(0), a.text(1), a.text(2), a.optional_text(3)));
-         }},
-        {"clear_launcher_log", {}, [](C&, const D&) { return to_command_result(clear_launcher_log()); }},
-        {"open_url", {{"url", A::Text}},
-         [](C& c, const D& a) { return to_command_result(open_in_scope(c.state, c.open, a.text(0))); }},
-        {"open_path", {{"path", A::Text}},
-         [](C& c, const D& a) { return to_command_result(open_in_scope(c.state, c.open, a.text(0))); }},
-        {"open_project_path", {{"pathKey", A::Text}},
-         [](C& c, const D& a) { return to_command_result(open_project_path(c.state, c.open, a.text(0))); }},
-        {"get_launcher_resolved_paths", {},
-         [](C& c, const D&) { return to_command_result(get_launcher_resolved_paths(c.state)); }},
-        {"list_games", {}, [](C&, const D&) { return to_command_result(list_games()); }},
-        {"get_game_config", {{"gameId", A::Text}}, [](C&, const D& a) { return to_command_result(get_game_config(a.text(0))); }},
-        {"launch_game", {{"gameId", A::Text}, {"launchModeId", A::Text}},
-         [](C&, const D& a) { return to_command_result(launch_game(a.text(0), a.text(1))); }},
-        {"inspect_launch_mode", {{"launchModeId", A::Text}},
-         [](C&, const D& a) { return to_command_result(inspect_launch_mode_paths(a.text(0))); }},
-        {"run_game_action", {{"gameId", A::Text}, {"actionId", A::Text}},
-         [](C& c, const D& a) { return to_command_result(run_game_action(c.state, a.text(0), a.text(1))); }},
-        {"check_game_status", {{"gameId", A::Text}},
-         [](C& c, const D& a) { return to_command_result(check_game_status(c.state, a.text(0))); }},
-        {"check_game_client_config", {{"gameId", A::Text}},
-         [](C&, const D& a) { return to_command_result(check_game_client_config(a.text(0))); }},
-        {"fix_game_client_config", {{"gameId", A::Text}},
-         [](C& c, const D& a) { return to_command_result(fix_game_client_config(c.state, a.text(0))); }},
-        {"run_game_diagnostics", {{"gameId", A::Text}},
-         [](C& c, const D&) { return to_command_result(run_game_diagnostics(c.state)); }},
-        {"read_game_logs", {{"gameId", A::Text}, {"lines", A::UnsignedInteger}},
-         [](C& c, const D&) { return to_command_result(read_game_logs(c.state)); }},
-        {"export_support_bundle", {{"includeAionLogs", A::Boolean}},
-         [](C& c, const D&) { return to_command_result(export_support_bundle(c.state)); }},
-        {"orvane_login", {{"emailOrUsername", A::Text}, {"password", A::Text}, {"rememberMe", A::Boolean}, {"twoFactorCode", A::OptionalText}},
-         [](C& c, const D& a) { return orvane_login(c.state, a.text(0), a.text(1), a.boolean(2), a.optional_text(3)); }},
-        {"orvane_logout", {}, [](C& c, const D&) { return orvane_logout(c.state); }},
-        {"orvane_get_me", {}, [](C& c, const D&) { return orvane_get_me(c.state); }},
-        {"orvane_get_bootstrap", {}, [](C& c, const D&) { return orvane_get_bootstrap(c.state); }},
-        {"orvane_create_launch_token", {{"gameId", A::Text}},
-         [](C& c, const D& a) { return orvane_create_launch_token(c.state, a.text(0)); }},
-        {"orvane_get_game_link_status", {}, [](C& c, const D&) { return orvane_get_game_link_status(c.state); }},
-        {"orvane_create_game_link_code", {}, [](C& c, const D&) { return orvane_create_game_link_code(c.state); }},
-        {"orvane_confirm_game_link_code", {{"code", A::Text}},
-         [](C& c, const D& a) { return orvane_confirm_game_link_code(c.state, a.text(0)); }},
-        {"orvane_unlink_game_account", {}, [](C& c, const D&) { return orvane_unlink_game_account(c.state); }},
-        {"orvane_get_achievements", {}, [](C& c, const D&) { return orvane_get_achievements(c.state); }},
-        {"orvane_get_rewards", {}, [](C& c, const D&) { return orvane_get_rewards(c.state); }},
-        {"orvane_get_customization", {}, [](C& c, const D&) { return orvane_get_customization(c.state); }},
-        {"orvane_get_stats", {}, [](C& c, const D&) { return orvane_get_stats(c.state); }},
-        {"orvane_redact_json", {{"value", A::JsonValue}},
-         [](C& c, const D& a) { return orvane_redact_json(c.state, a.json(0)); }},
-        {"orvane_capture_contract", {{"endpointKey", A::Text}},
-         [](C& c, const D& a) { return orvane_capture_contract(c.state, a.text(0)); }},
-        {"orvane_capture_all_contracts", {}, [](C& c, const D&) { return orvane_capture_all_contracts(c.state); }},
-        {"orvane_api_smoke_test", {}, [](C& c, const D&) { return orvane_api_smoke_test(c.state); }},
-        {"api_health_check", {}, [](C& c, const D&) { return api_health_check(c.state); }},
+        command("get_launcher_settings", kAnyone, [](C& c) { return to_command_result(get_launcher_settings(c.state)); }),
+        command("load_launcher_config", kAnyone, [](C& c) { return to_command_result(get_launcher_settings(c.state)); }),
+        command("update_launcher_settings", kAnyone, [](C& c, AnyValue<"partialSettings"> partial) {
+            return to_command_result(update_launcher_settings(c.state, partial));
+        }),
+        command("reset_launcher_settings", kAnyone, [](C& c) { return to_command_result(reset_launcher_settings(c.state)); }),
+        command("get_launcher_mode", kAnyone, [](C& c) { return to_command_result(get_launcher_mode(c.state)); }),
+        command("set_launcher_mode", kAnyone, [](C& c, Text<"mode"> mode) {
+            return to_command_result(set_launcher_mode(c.state, mode));
+        }),
+        command("session_get_status", kAnyone, [](C& c) { return to_command_result(session_get_status(c.state)); }),
+        command("session_restore", kAnyone, [](C& c) { return to_command_result(session_restore(c.state)); }),
+        command("session_clear", kAnyone, [](C& c) { return to_command_result(session_clear(c.state)); }),
+        command("session_store_secure", kAnyone, [](C& c, Flag<"rememberMe"> remember, MaybeText<"loginHint"> hint) {
+            return to_command_result(session_store_secure(c.state, remember, hint));
+        }),
+        command("write_launcher_log", kAnyone, [](C&, Text<"message"> message) {
+            return to_command_result(write_launcher_log(message));
+        }),
+        command("write_launcher_log_level", kAnyone,
+                [](C&, Text<"level"> level, Text<"area"> area, Text<"message"> message, MaybeText<"details"> details) {
+                    return to_command_result(write_launcher_log_level(level, area, message, details));
+                }),
+        command("clear_launcher_log", kAnyone, [](C&) { return to_command_result(clear_launcher_log()); }),
+        command("open_url", kAnyone, [](C& c, Text<"url"> url) {
+            return to_command_result(open_in_scope(c.state, c.open, url));
+        }),
+        command("open_path", kAnyone, [](C& c, Text<"path"> path) {
+            return to_command_result(open_in_scope(c.state, c.open, path));
+        }),
+        command("open_project_path", dev_only("open_project_path доступно только в Dev/Admin Mode"),
+                [](C& c, Text<"pathKey"> key) { return to_command_result(open_project_path(c.state, c.open, key)); }),
+        command("get_launcher_resolved_paths", dev_only("get_launcher_resolved_paths доступно только в Dev/Admin Mode"),
+                [](C&) { return to_command_result(get_launcher_resolved_paths()); }),
+        command("list_games", kAnyone, [](C&) { return to_command_result(list_games()); }),
+        command("get_game_config", kAnyone, [](C&, Text<"gameId"> game) { return to_command_result(get_game_config(game)); }),
+        command("launch_game", kAnyone, [](C&, Text<"gameId"> game, Text<"launchModeId"> mode) {
+            return to_command_result(launch_game(game, mode));
+        }),
+        command("inspect_launch_mode", kAnyone, [](C&, Text<"launchModeId"> mode) {
+            return to_command_result(inspect_launch_mode_paths(mode));
+        }),
+        command("run_game_action", dev_only("run_game_action is available only in Dev / Operator mode"),
+                [](C&, Text<"gameId"> game, Text<"actionId"> action) {
+                    return to_command_result(run_game_action(game, action));
+                }),
+        command("check_game_status", kAnyone, [](C& c, Text<"gameId"> game) {
+            return to_command_result(check_game_status(c.state, game));
+        }),
+        command("check_game_client_config", kAnyone, [](C&, Text<"gameId"> game) {
+            return to_command_result(check_game_client_config(game));
+        }),
+        command("fix_game_client_config", dev_only("fix_game_client_config is available only in Dev mode"),
+                [](C&, Text<"gameId"> game) { return to_command_result(fix_game_client_config(game)); }),
+        command("run_game_diagnostics", dev_only("run_game_diagnostics is available only in Dev mode"),
+                [](C&, Text<"gameId">) { return to_command_result(run_game_diagnostics()); }),
+        command("read_game_logs", kAnyone, [](C& c, Text<"gameId">, Count<"lines">) {
+            return to_command_result(read_game_logs(c.state));
+        }),
+        command("export_support_bundle", dev_only("Export support bundle is available only in Dev mode"),
+                [](C&, Flag<"includeAionLogs">) { return to_command_result(export_support_bundle()); }),
+        command("orvane_login", kAnyone,
+                [](C& c, Text<"emailOrUsername"> login, Text<"password"> password, Flag<"rememberMe"> remember,
+                   MaybeText<"twoFactorCode"> code) { return orvane_login(c.state, login, password, remember, code); }),
+        command("orvane_logout", kAnyone, [](C& c) { return orvane_logout(c.state); }),
+        command("orvane_get_me", kAnyone, [](C& c) { return orvane_get_me(c.state); }),
+        command("orvane_get_bootstrap", kAnyone, [](C& c) { return orvane_get_bootstrap(c.state); }),
+        command("orvane_create_launch_token", kAnyone, [](C& c, Text<"gameId"> game) {
+            return orvane_create_launch_token(c.state, game);
+        }),
+        command("orvane_get_game_link_status", kAnyone, [](C& c) { return orvane_get_game_link_status(c.state); }),
+        command("orvane_create_game_link_code", kAnyone, [](C& c) { return orvane_create_game_link_code(c.state); }),
+        command("orvane_confirm_game_link_code", kAnyone, [](C& c, Text<"code"> code) {
+            return orvane_confirm_game_link_code(c.state, code);
+        }),
+        command("orvane_unlink_game_account", kAnyone, [](C& c) { return orvane_unlink_game_account(c.state); }),
+        command("orvane_get_achievements", kAnyone, [](C& c) { return orvane_get_achievements(c.state); }),
+        command("orvane_get_rewards", kAnyone, [](C& c) { return orvane_get_rewards(c.state); }),
+        command("orvane_get_customization", kAnyone, [](C& c) { return orvane_get_customization(c.state); }),
+        command("orvane_get_stats", kAnyone, [](C& c) { return orvane_get_stats(c.state); }),
+        command("orvane_redact_json", dev_only("orvane_redact_json доступно только в Dev/Admin Mode"),
+                [](C&, AnyValue<"value"> value) { return orvane_redact_json(value); }),
+        command("orvane_capture_contract", dev_only("orvane_capture_contract доступно только в Dev/Admin Mode"),
+                [](C& c, Text<"endpointKey"> key) { return orvane_capture_contract(c.state, key); }),
+        command("orvane_capture_all_contracts", dev_only("orvane_capture_all_contracts доступно только в Dev/Admin Mode"),
+                [](C& c) { return orvane_capture_all_contracts(c.state); }),
+        command("orvane_api_smoke_test", dev_only("orvane_api_smoke_test доступно только в Dev/Admin Mode"),
+                [](C& c) { return orvane_api_smoke_test(c.state); }),
+        command("api_health_check", dev_only("api_health_check доступно только в Dev/Admin Mode"),
+                [](C& c) { return api_health_check(c.state); }),
     };
     return rows;
 }

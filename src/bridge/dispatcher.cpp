@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/settings_access.h"
+
 namespace orvane {
 
 CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args) {
@@ -28,6 +30,12 @@ CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandCont
                          "`: " + decoded.error()};
         }
         values.push_back(std::move(*decoded));
+    }
+
+    if (row->gate.dev_only_refusal) {
+        auto mode = current_launcher_mode(context.state);
+        ORVANE_TRY(mode);
+        if (*mode != "dev") return Error{row->gate.dev_only_refusal};
     }
 
     // An unexpected failure inside a body rejects the call; a lock it held is marked broken

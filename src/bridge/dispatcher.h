@@ -1,5 +1,6 @@
 #pragma once
 // The one handler of every command call from the page.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,21 @@ struct CommandContext {
     platform::OpenFacility& open;  // the application handle's open facility
 };
 
-using CommandBody = CommandResult (*)(CommandContext&, const DecodedArgs&);
+using CommandBody = std::function<CommandResult(CommandContext&, const DecodedArgs&)>;
+
+// Who may run a command: anyone, or only in mode "dev" (exactly), with the command's own refusal.
+// The gate is checked after the arguments decode and before the body runs.
+struct AccessGate {
+    const char* dev_only_refusal = nullptr;
+};
+inline constexpr AccessGate kAnyone{};
+constexpr AccessGate dev_only(const char* refusal) { return AccessGate{refusal}; }
 
 struct CommandRow {
     const char* name;
     std::vector<ArgSpec> args;
     CommandBody body;
+    AccessGate gate = kAnyone;
 };
 
 const std::vector<CommandRow>& command_table();

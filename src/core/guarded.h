@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/result.h"
+
 namespace orvane {
 
 inline constexpr const char* kPoisonedLock = "poisoned lock: another task failed inside";
@@ -39,6 +41,12 @@ public:
     };
 
     Lock lock() { return Lock(*this); }
+    // The lock, or kPoisonedLock when the member is broken.
+    Expected<Lock> lock_or_error() {
+        Lock held(*this);
+        if (held.broken()) return Error{kPoisonedLock};
+        return Expected<Lock>(std::move(held));
+    }
 
     // For tests of the broken mark.
     bool is_broken() {

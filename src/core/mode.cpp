@@ -8,8 +8,7 @@ namespace orvane {
 Expected<std::string> get_launcher_mode(AppState& state) { return current_launcher_mode(state); }
 
 Expected<std::string> set_launcher_mode(AppState& state, const std::string& mode) {
-    auto lock = state.launcher_config.lock();
-    if (lock.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
     if (mode == "dev") {
         if (lock->environment != "development") return Error{kDevModeForbiddenInProduction};
     } else if (mode != "player") {
@@ -18,7 +17,7 @@ Expected<std::string> set_launcher_mode(AppState& state, const std::string& mode
     lock->mode = mode;
     // The page follows up with a settings update carrying this mode, which must pass the
     // production lock; so the new mode stays in memory even when the write fails.
-    if (auto s = save_launcher_config_file(*lock); !s) return Error{s.error()};
+    ORVANE_TRY(save_launcher_config_file(*lock));
     return mode;
 }
 

@@ -10,16 +10,6 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// Component by component, so /a/root-old is not under /a/root.
-bool is_within(const Path& path, const Path& root) {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty()) continue;  // a trailing separator of the root
-        if (p == path.end() || *p != *r) return false;
-    }
-    return true;
-}
-
 Expected<std::string> check_url_scope(const std::string& target, const LauncherConfig& config) {
     auto url = platform::parse_url(target);
     if (!url) return Error{kUrlNotValid};
@@ -42,7 +32,7 @@ Expected<std::string> check_path_scope(const std::string& target, const Launcher
         if (root.empty()) continue;
         auto canonical_root = platform::canonicalize(root);
         if (!canonical_root) continue;
-        if (is_within(*canonical, *canonical_root)) return canonical->string();
+        if (platform::is_within(*canonical, *canonical_root)) return canonical->string();
     }
     return Error{kPathOutsideScope};
 }
@@ -77,20 +67,19 @@ Expected<std::string> project_path_for_key(const std::string& key, const Launche
 
 Status open_in_scope(AppState& state, platform::OpenFacility& open, const std::string& target) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     auto checked = check_open_scope(target, *config);
-    if (!checked) return Error{checked.error()};
+    ORVANE_TRY(checked);
     return open.open(*checked);
 }
 
 Status open_project_path(AppState& state, platform::OpenFacility& open, const std::string& path_key) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
-    if (config->mode != "dev") return Error{"open_project_path доступно только в Dev/Admin Mode"};
+    ORVANE_TRY(config);
     auto path = project_path_for_key(path_key, *config);
-    if (!path) return Error{path.error()};
+    ORVANE_TRY(path);
     auto checked = check_open_scope(*path, *config);
-    if (!checked) return Error{checked.error()};
+    ORVANE_TRY(checked);
     return open.open(*checked);
 }
 

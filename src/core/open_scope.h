@@ -5,7 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/launcher_config.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "platform/open.h"
 #include "platform/url.h"
 

@@ -1,7 +1,6 @@
 #include "core/resolved_paths.h"
 
 #include "core/launcher_root.h"
-#include "core/settings_access.h"
 
 namespace orvane {
 
@@ -21,8 +20,7 @@ Json to_json_value(const LauncherResolvedPaths& p) {
     return out;
 }
 
-Expected<LauncherResolvedPaths> get_launcher_resolved_paths(AppState& state) {
-    if (auto gate = require_dev_mode(state, "get_launcher_resolved_paths"); !gate) return Error{gate.error()};
+Expected<LauncherResolvedPaths> get_launcher_resolved_paths() {
     using platform::path_text_lossy;
     // One root for all eleven, so the values agree with each other.
     const Path root = resolve_launcher_root();

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/app_state.h"
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 
@@ -24,7 +24,7 @@ struct LauncherResolvedPaths {
 
 Json to_json_value(const LauncherResolvedPaths& paths);
 
-// Passes the dev-mode gate, then computes every path from the launcher root of this moment.
-Expected<LauncherResolvedPaths> get_launcher_resolved_paths(AppState& state);
+// Every path (the command table gates it to mode dev), computed from the launcher root of this moment.
+Expected<LauncherResolvedPaths> get_launcher_resolved_paths();
 
 }  // namespace orvane

@@ -17,14 +17,14 @@ void append_optional(std::string& out, const std::optional<std::string>& text) {
 
 Status read_bool_into(JsonReader& reader, bool& out) {
     auto value = reader.read_bool();
-    if (!value) return Error{value.error()};
+    ORVANE_TRY(value);
     out = *value;
     return ok_status();
 }
 
 Status read_optional_into(JsonReader& reader, std::optional<std::string>& out) {
     auto value = reader.read_optional_string();
-    if (!value) return Error{value.error()};
+    ORVANE_TRY(value);
     out = std::move(*value);
     return ok_status();
 }
@@ -79,8 +79,8 @@ Expected<SessionState> session_state_from_text(std::string_view text) {
             {"restored", [&](JsonReader& r) { return read_bool_into(r, state.restored); }},
             {"warning", [&](JsonReader& r) { return read_optional_into(r, state.warning); }, false},
         });
-    if (!read) return Error{read.error()};
-    if (auto end = reader.finish(); !end) return Error{end.error()};
+    ORVANE_TRY(read);
+    ORVANE_TRY(reader.finish());
     return state;
 }
 
@@ -94,7 +94,7 @@ SessionState load_session_hint() {
 
 Status save_session_hint(const SessionState& state) {
     auto text = encode_session_hint(state);
-    if (!text) return Error{text.error()};
+    ORVANE_TRY(text);
     return platform::write_file_atomic(session_hint_file_path(), *text);
 }
 

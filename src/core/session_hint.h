@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "core/session_state.h"
-#include "platform/json.h"
+#include "base/json.h"
 
 namespace orvane {
 

@@ -5,20 +5,18 @@
 namespace orvane {
 
 Expected<LauncherConfig> snapshot_launcher_config(AppState& state) {
-    auto lock = state.launcher_config.lock();
-    if (lock.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
     return *lock;
 }
 
 Expected<std::string> current_launcher_mode(AppState& state) {
-    auto lock = state.launcher_config.lock();
-    if (lock.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
     return lock->mode;
 }
 
 Expected<std::vector<std::string>> list_game_ids() {
     auto names = platform::list_dir(games_config_dir_path());
-    if (!names) return Error{names.error()};
+    ORVANE_TRY(names);
     std::vector<std::string> ids;
     for (const auto& name : *names) {
         auto dot = name.rfind('.');
@@ -28,13 +26,6 @@ Expected<std::vector<std::string>> list_game_ids() {
         ids.push_back(name.substr(0, dot));
     }
     return ids;
-}
-
-Status require_dev_mode(AppState& state, const std::string& command_name) {
-    auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
-    if (*mode != "dev") return Error{command_name + " доступно только в Dev/Admin Mode"};
-    return ok_status();
 }
 
 }  // namespace orvane

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orvane {
 
@@ -14,7 +14,5 @@ Expected<LauncherConfig> snapshot_launcher_config(AppState& state);
 Expected<std::string> current_launcher_mode(AppState& state);
 // Ids of config/games entries named <id>.json, in listing order.
 Expected<std::vector<std::string>> list_game_ids();
-// Nothing when mode is exactly "dev"; else "<command> доступно только в Dev/Admin Mode".
-Status require_dev_mode(AppState& state, const std::string& command_name);
 
 }  // namespace orvane

@@ -77,7 +77,7 @@ Status validate_launcher_config(const LauncherConfig& config) {
         return Error{"projectRoot/logsDir cannot be empty"};
     }
     auto ids = list_game_ids();
-    if (!ids) return Error{ids.error()};
+    ORVANE_TRY(ids);
     std::string available;
     for (const auto& id : *ids) {
         if (id == config.activeGameId) return ok_status();
@@ -88,23 +88,21 @@ Status validate_launcher_config(const LauncherConfig& config) {
 }
 
 Expected<LauncherConfig> update_launcher_settings(AppState& state, const Json& partial) {
-    auto lock = state.launcher_config.lock();
-    if (lock.broken()) return Error{kPoisonedLock};
-    if (auto s = check_production_lock(*lock, partial); !s) return Error{s.error()};
+    ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
+    ORVANE_TRY(check_production_lock(*lock, partial));
     auto merged = merge_partial_settings(*lock, partial);
     if (!merged) return merged;
-    if (auto s = validate_launcher_config(*merged); !s) return Error{s.error()};
-    if (auto s = save_launcher_config_file(*merged); !s) return Error{s.error()};
+    ORVANE_TRY(validate_launcher_config(*merged));
+    ORVANE_TRY(save_launcher_config_file(*merged));
     *lock = *merged;
     (void)write_launcher_log(kSettingsUpdatedLogLine);
     return merged;
 }
 
 Expected<LauncherConfig> reset_launcher_settings(AppState& state) {
-    auto lock = state.launcher_config.lock();
-    if (lock.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
     LauncherConfig defaults = default_launcher_config();
-    if (auto s = save_launcher_config_file(defaults); !s) return Error{s.error()};
+    ORVANE_TRY(save_launcher_config_file(defaults));
     *lock = defaults;
     (void)write_launcher_log(kSettingsResetLogLine);
     return defaults;

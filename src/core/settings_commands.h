@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/app_state.h"
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/text.h"
+#include "core/builtin_game_file.h"
 #include "core/launcher_root.h"
 #include "deployment.h"
 #include "platform/fs.h"
@@ -39,22 +41,6 @@ const std::vector<FieldRef>& config_fields() {
 std::string production_host() { return deployment::kProductionHost; }
 std::string www_host() { return "www." + production_host(); }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 Expected<LauncherConfig> read_config(JsonReader& reader) {
     LauncherConfig config;
     std::vector<platform::StructField> fields;
@@ -62,13 +48,13 @@ Expected<LauncherConfig> read_config(JsonReader& reader) {
         auto member = field.member;
         fields.push_back({field.name, [&config, member](JsonReader& r) -> Status {
                               auto value = r.read_string();
-                              if (!value) return Error{value.error()};
+                              ORVANE_TRY(value);
                               config.*member = std::move(*value);
                               return ok_status();
                           }});
     }
-    if (auto read = reader.read_struct("LauncherConfig", fields); !read) return Error{read.error()};
-    if (auto end = reader.finish(); !end) return Error{end.error()};
+    ORVANE_TRY(reader.read_struct("LauncherConfig", fields));
+    ORVANE_TRY(reader.finish());
     return config;
 }
 
@@ -76,17 +62,16 @@ Expected<LauncherConfig> read_config(JsonReader& reader) {
 
 LauncherConfig default_launcher_config() {
     std::string api = "https://" + production_host();
-    return {"d:\\ORVANE", "aion35", "neon-dark", "d:\\ORVANE\\OrvaneLauncher\\logs", api, api, "production",
+    return {"d:\\ORVANE", deployment::kConnectedGameId, "neon-dark", "d:\\ORVANE\\OrvaneLauncher\\logs", api, api, "production",
             "player"};
 }
 
 std::string normalize_api_base_url(const std::string& text) {
-    std::string_view trimmed = platform::trim_unicode_white_space(text);
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-    if (equals_ignoring_ascii_case(trimmed, "http://" + production_host())) {
+    std::string_view trimmed = without_trailing_slashes(platform::trim_unicode_white_space(text));
+    if (ascii_iequals(trimmed, "http://" + production_host())) {
         return "https://" + ascii_lower(production_host());
     }
-    if (equals_ignoring_ascii_case(trimmed, "http://" + www_host())) return "https://" + www_host();
+    if (ascii_iequals(trimmed, "http://" + www_host())) return "https://" + www_host();
     return std::string(trimmed);
 }
 
@@ -125,55 +110,6 @@ Expected<std::string> encode_launcher_config(const LauncherConfig& config) {
     return text;
 }
 
-std::string builtin_aion_game_file_text() {
-    auto q = [](std::string_view text) { return platform::json_string_literal(text); };
-    const std::string ip = deployment::kGameServerIp;
-    std::string t;
-    t += "{\n";
-    t += "  \"id\": \"aion35\",\n";
-    t += "  \"title\": \"Aion\",\n";
-    t += "  \"subtitle\": \"ORVANE RU-1\",\n";
-    t += "  \"status\": \"active\",\n";
-    t += "  \"blocked\": false,\n";
-    t += "  \"clientRoot\": \"..\\\\Orvane_Aion\\\\Client\",\n";
-    t += "  \"serverRoot\": \"..\\\\Orvane_Aion\\\\Server\",\n";
-    t += "  \"dockerContainer\": \"orvane-aion-mysql\",\n";
-    t += "  \"databasePort\": 3306,\n";
-    t += "  \"loginPort\": 2106,\n";
-    t += "  \"gsAuthPort\": 9014,\n";
-    t += "  \"gamePort\": 7777,\n";
-    t += "  \"defaultAccount\": \"orvane\",\n";
-    t += "  \"serverHost\": " + q(ip) + ",\n";
-    t += "  \"clientPackageUrl\": " + q("https://" + production_host() + "/download/aion/orvane-aion-client.zip") + ",\n";
-    t += "  \"clientPackageChecksum\": \"\",\n";
-    t += "  \"clientLaunchModes\": [\n";
-    t += "    {\n";
-    t += "      \"id\": \"orvaneLocalLauncher\",\n";
-    t += "      \"title\": \"ORVANE Game Launcher\",\n";
-    t += "      \"cwd\": \"..\\\\Orvane_Aion\\\\Client\",\n";
-    t += "      \"exe\": \"..\\\\Orvane_Aion\\\\Client\\\\OrvaneLocalLauncher.exe\",\n";
-    t += "      \"primary\": true,\n";
-    t += "      \"args\": [],\n";
-    t += "      \"env\": {\n";
-    t += "        \"ORVANE_LS_IP\": " + q(ip) + ",\n";
-    t += "        \"ORVANE_LS_PORT\": \"2106\"\n";
-    t += "      }\n";
-    t += "    },\n";
-    t += "    {\n";
-    t += "      \"id\": \"directAionBin\",\n";
-    t += "      \"title\": \"Direct Aion client\",\n";
-    t += "      \"cwd\": \"..\\\\Orvane_Aion\\\\Client\\\\bin32\",\n";
-    t += "      \"exe\": \"..\\\\Orvane_Aion\\\\Client\\\\bin32\\\\AION.bin\",\n";
-    t += "      \"primary\": false,\n";
-    t += "      \"args\": [" + q("-ip:" + ip) + ", \"-port:2106\", \"-cc:1\", \"-lang:enu\", \"-ingameshop\"],\n";
-    t += "      \"requiresConfirmation\": true,\n";
-    t += "      \"warning\": \"Direct launch requires a compatible client package.\"\n";
-    t += "    }\n";
-    t += "  ]\n";
-    t += "}\n";
-    return t;
-}
-
 Status save_launcher_config_file(const LauncherConfig& config) {
     auto text = encode_launcher_config(config);
     if (!text) return Error{"config encode error: " + text.error()};
@@ -186,7 +122,7 @@ Status save_launcher_config_file(const LauncherConfig& config) {
 Expected<LauncherConfig> load_launcher_config_file() {
     // The built-in game file is seeded only when missing; an existing one is never touched.
     Path games_dir = games_config_dir_path();
-    Path aion_file = games_dir / "aion35.json";
+    Path aion_file = games_dir / (std::string(deployment::kConnectedGameId) + ".json");
     if (!platform::is_existing_file(aion_file)) {
         if (auto made = platform::create_dir_all(games_dir); !made) {
             return Error{"games config dir create error: " + made.error()};

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/launcher_config.h"
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 
@@ -21,9 +21,6 @@ Expected<LauncherConfig> launcher_config_from_text(std::string_view text);
 // The exact settings file text (ten lines, no final line break). Fails only for a field that
 // is not valid UTF-8, which would make the file unreadable at the next start.
 Expected<std::string> encode_launcher_config(const LauncherConfig& config);
-
-// The built-in config/games/aion35.json text, byte for byte.
-std::string builtin_aion_game_file_text();
 
 // "config encode error: {}" / "config write error: {}"; the config folder is not created.
 Status save_launcher_config_file(const LauncherConfig& config);

@@ -31,16 +31,11 @@ Expected<std::string> run_aion_action(const std::string& action_id) {
     process.program = kActionShell;
     process.args = {script.native()};
     process.new_session = true;
-    if (auto started = platform::start_detached(process); !started) return Error{started.error()};
+    ORVANE_TRY(platform::start_detached(process));
     return "Started " + action_id + " via " + script_text;
 }
 
-Expected<std::string> run_game_action(AppState& state, const std::string& game_id, const std::string& action_id) {
-    {
-        auto lock = state.launcher_config.lock();
-        if (lock.broken()) return Error{kPoisonedLock};
-        if (lock->mode != "dev") return Error{"run_game_action is available only in Dev / Operator mode"};
-    }
+Expected<std::string> run_game_action(const std::string& game_id, const std::string& action_id) {
     if (game_id != kConnectedGameId) return Error{kGameNotConnected};
     return run_aion_action(action_id);
 }

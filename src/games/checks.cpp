@@ -71,8 +71,7 @@ std::vector<CheckItem> collect_client_config_checks() {
 Expected<GameStatusResult> check_game_status(AppState& state, const std::string& game_id, const PortProbe& probe) {
     std::string mode;
     {
-        auto lock = state.launcher_config.lock();
-        if (lock.broken()) return Error{kPoisonedLock};
+        ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
         mode = lock->mode;
     }
     if (game_id == kConnectedGameId) return GameStatusResult{game_id, mode, collect_status_checks(mode, probe)};
@@ -85,12 +84,7 @@ Expected<std::vector<CheckItem>> check_game_client_config(const std::string& gam
     return collect_client_config_checks();
 }
 
-Expected<std::string> fix_game_client_config(AppState& state, const std::string& game_id) {
-    {
-        auto lock = state.launcher_config.lock();
-        if (lock.broken()) return Error{kPoisonedLock};
-        if (lock->mode != "dev") return Error{"fix_game_client_config is available only in Dev mode"};
-    }
+Expected<std::string> fix_game_client_config(const std::string& game_id) {
     if (game_id != kConnectedGameId) return Error{kGameNotConnected};
     return Error{
         "Автоисправление production client config отключено: используйте bootstrap config и release-пакет "

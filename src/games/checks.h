@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/result.h"
-#include "platform/json.h"
+#include "base/result.h"
+#include "base/json.h"
 
 namespace orvane {
 
@@ -39,6 +39,6 @@ std::vector<CheckItem> collect_client_config_checks();
 Expected<GameStatusResult> check_game_status(AppState& state, const std::string& game_id,
                                              const PortProbe& probe = tcp_port_reachable);
 Expected<std::vector<CheckItem>> check_game_client_config(const std::string& game_id);
-Expected<std::string> fix_game_client_config(AppState& state, const std::string& game_id);
+Expected<std::string> fix_game_client_config(const std::string& game_id);
 
 }  // namespace orvane

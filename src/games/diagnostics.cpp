@@ -1,8 +1,6 @@
 #include "games/diagnostics.h"
 
-#include <algorithm>
-#include <string_view>
-
+#include "base/text.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "platform/process.h"
@@ -20,12 +18,7 @@ std::string build_diagnostics_text(const PortProbe& probe) {
     return text;
 }
 
-Expected<std::string> run_game_diagnostics(AppState& state) {
-    auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
-    if (*mode != "dev") return Error{"run_game_diagnostics is available only in Dev mode"};
-    return build_diagnostics_text();
-}
+Expected<std::string> run_game_diagnostics() { return build_diagnostics_text(); }
 
 std::vector<std::string> collect_game_log_sections() {
     const std::vector<std::vector<const char*>> candidates = {
@@ -48,24 +41,13 @@ std::vector<std::string> collect_game_log_sections() {
     return sections;
 }
 
-namespace {
-
-// Compared in place: a section can be as large as its log, so it is not lower-cased whole.
-bool contains_ascii_case_insensitive(std::string_view text, std::string_view lower_needle) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    auto found = std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
-                             [&](char a, char b) { return lower(a) == b; });
-    return found != text.end();
-}
-
-}  // namespace
-
 Expected<std::vector<std::string>> read_game_logs(AppState& state) {
     auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
     auto sections = collect_game_log_sections();
     if (*mode == "dev") return sections;
     // Outside dev, keep only what concerns the launcher log: a section header switches the filter.
+    // The header is searched in place: a section can be as large as its log.
     std::vector<std::string> kept;
     bool keep = false;
     for (auto& item : sections) {

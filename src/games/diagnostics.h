@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "games/checks.h"
 
 namespace orvane {
 
 std::string build_diagnostics_text(const PortProbe& probe = tcp_port_reachable);
-Expected<std::string> run_game_diagnostics(AppState& state);
+// The report of the diagnostics command (dev only, gated by the command table).
+Expected<std::string> run_game_diagnostics();
 
 // "==== <path> ====\n<contents>" for each readable log, in a fixed order.
 std::vector<std::string> collect_game_log_sections();

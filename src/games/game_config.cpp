@@ -13,7 +13,7 @@ using platform::StructField;
 std::function<Status(JsonReader&)> text_into(std::string& target) {
     return [&target](JsonReader& r) -> Status {
         auto s = r.read_string();
-        if (!s) return Error{s.error()};
+        ORVANE_TRY(s);
         target = std::move(*s);
         return ok_status();
     };
@@ -22,8 +22,21 @@ std::function<Status(JsonReader&)> text_into(std::string& target) {
 std::function<Status(JsonReader&)> port_into(std::uint16_t& target) {
     return [&target](JsonReader& r) -> Status {
         auto n = r.read_unsigned("u16", 65535);
-        if (!n) return Error{n.error()};
+        ORVANE_TRY(n);
         target = static_cast<std::uint16_t>(*n);
+        return ok_status();
+    };
+}
+
+// A member that may be null: null empties `slot`, anything else is read whole into it by `read`.
+template <class T, class Read>
+std::function<Status(JsonReader&)> optional_into(std::optional<T>& slot, Read read) {
+    return [&slot, read](JsonReader& r) -> Status {
+        T value;
+        auto present = r.read_null_or([&](JsonReader& r) { return read(r, value); });
+        ORVANE_TRY(present);
+        if (*present) slot = std::move(value);
+        else slot.reset();
         return ok_status();
     };
 }
@@ -35,39 +48,23 @@ Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
             {"id", text_into(mode.id)},
             {"cwd", text_into(mode.cwd)},
             {"exe", text_into(mode.exe)},
-            {"args",
-             [&mode](JsonReader& r) -> Status {
-                 std::vector<std::string> args;
-                 auto present = r.read_null_or([&](JsonReader& r) {
-                     return r.read_seq([&](JsonReader& r) -> Status {
-                         auto s = r.read_string();
-                         if (!s) return Error{s.error()};
-                         args.push_back(std::move(*s));
-                         return ok_status();
-                     });
+            {"args", optional_into(mode.args, [](JsonReader& r, std::vector<std::string>& args) {
+                 return r.read_seq([&](JsonReader& r) -> Status {
+                     auto s = r.read_string();
+                     ORVANE_TRY(s);
+                     args.push_back(std::move(*s));
+                     return ok_status();
                  });
-                 if (!present) return Error{present.error()};
-                 if (*present) mode.args = std::move(args);
-                 else mode.args.reset();
-                 return ok_status();
-             },
+             }),
              false},
-            {"env",
-             [&mode](JsonReader& r) -> Status {
-                 std::map<std::string, std::string> env;
-                 auto present = r.read_null_or([&](JsonReader& r) {
-                     return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
-                         auto s = r.read_string();
-                         if (!s) return Error{s.error()};
-                         env[key] = std::move(*s);  // a repeated key keeps its last value
-                         return ok_status();
-                     });
+            {"env", optional_into(mode.env, [](JsonReader& r, std::map<std::string, std::string>& env) {
+                 return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
+                     auto s = r.read_string();
+                     ORVANE_TRY(s);
+                     env[key] = std::move(*s);  // a repeated key keeps its last value
+                     return ok_status();
                  });
-                 if (!present) return Error{present.error()};
-                 if (*present) mode.env = std::move(env);
-                 else mode.env.reset();
-                 return ok_status();
-             },
+             }),
              false},
         });
 }
@@ -87,7 +84,7 @@ Expected<GameConfig> parse_game_config_text(std::string_view text) {
             {"serverHost",
              [&config](JsonReader& r) -> Status {
                  auto s = r.read_optional_string();
-                 if (!s) return Error{s.error()};
+                 ORVANE_TRY(s);
                  config.serverHost = std::move(*s);
                  return ok_status();
              },
@@ -103,8 +100,8 @@ Expected<GameConfig> parse_game_config_text(std::string_view text) {
                  });
              }},
         });
-    if (!read) return Error{read.error()};
-    if (auto s = reader.finish(); !s) return Error{s.error()};
+    ORVANE_TRY(read);
+    ORVANE_TRY(reader.finish());
     return config;
 }
 
@@ -132,7 +129,7 @@ namespace {
 
 Expected<Json> read_game_file(const platform::Path& path) {
     auto text = platform::read_text_file(path);
-    if (!text) return Error{text.error()};
+    ORVANE_TRY(text);
     return platform::parse_json_text(*text);
 }
 
@@ -148,12 +145,12 @@ bool has_json_extension(const std::string& name) {
 Expected<std::vector<Json>> list_games() {
     platform::Path dir = games_config_dir_path();
     auto names = platform::list_dir(dir);
-    if (!names) return Error{names.error()};
+    ORVANE_TRY(names);
     std::vector<Json> games;
     for (const auto& name : *names) {
         if (!has_json_extension(name)) continue;
         auto value = read_game_file(dir / name);
-        if (!value) return Error{value.error()};
+        ORVANE_TRY(value);
         games.push_back(std::move(*value));
     }
     return games;
@@ -161,7 +158,7 @@ Expected<std::vector<Json>> list_games() {
 
 Expected<Json> get_game_config(const std::string& game_id) {
     auto ids = list_game_ids();
-    if (!ids) return Error{ids.error()};
+    ORVANE_TRY(ids);
     bool known = false;
     for (const auto& id : *ids) known = known || id == game_id;
     if (!known) return Error{"Unknown game id: " + game_id};

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
+#include "deployment.h"
 #include "platform/fs.h"
-#include "platform/json.h"
+#include "base/json.h"
 
 namespace orvane {
 
-inline constexpr const char* kConnectedGameId = "aion35";
+using deployment::kConnectedGameId;
 inline constexpr const char* kGameNotConnected = "Игра не подключена.";
 
 struct LaunchModeConfig {

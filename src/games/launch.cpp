@@ -23,26 +23,12 @@ Expected<LaunchModeConfig> select_launch_mode(const GameConfig& config, const st
     return config.clientLaunchModes.front();
 }
 
-namespace {
-
-// Component-wise prefix test, so a root .../Client does not contain its sibling .../Client2.
-bool lies_inside(const Path& path, const Path& root) {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty()) continue;  // trailing separator of the root
-        if (p == path.end() || *p != *r) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 Expected<Path> ensure_inside_client_root(const Path& path, const Path& client_root, const std::string& label) {
     auto canonical = platform::canonicalize(path);
     if (!canonical) return Error{label + " not found: " + path_text_lossy(path)};
     auto canonical_root = platform::canonicalize(client_root);
     if (!canonical_root) return Error{"Client root not found: " + path_text_lossy(client_root)};
-    if (!lies_inside(*canonical, *canonical_root)) {
+    if (!platform::is_within(*canonical, *canonical_root)) {
         return Error{label + " is outside client root: " + path_text_lossy(*canonical)};
     }
     return *canonical;
@@ -50,15 +36,15 @@ Expected<Path> ensure_inside_client_root(const Path& path, const Path& client_ro
 
 Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
     auto config = load_aion_game_config();
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     auto mode = select_launch_mode(*config, launch_mode_id);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
 
     Path client_root = resolve_config_path(config->clientRoot);
     auto program = ensure_inside_client_root(resolve_config_path(mode->exe), client_root, "Launcher executable");
-    if (!program) return Error{program.error()};
+    ORVANE_TRY(program);
     auto cwd = ensure_inside_client_root(resolve_config_path(mode->cwd), client_root, "Launcher cwd");
-    if (!cwd) return Error{cwd.error()};
+    ORVANE_TRY(cwd);
     if (!platform::is_existing_file(*program)) {
         return Error{"Launcher executable is not a file: " + path_text_lossy(*program)};
     }
@@ -71,7 +57,7 @@ Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
     if (mode->env) {
         for (const auto& [name, value] : *mode->env) process.env.emplace_back(name, value);
     }
-    if (auto started = platform::start_detached(process); !started) return Error{started.error()};
+    ORVANE_TRY(platform::start_detached(process));
     return "Aion launch started via " + mode->id;
 }
 
@@ -82,9 +68,9 @@ Expected<std::string> launch_game(const std::string& game_id, const std::string&
 
 Expected<LaunchModeInspect> inspect_launch_mode_paths(const std::string& launch_mode_id) {
     auto config = load_aion_game_config();
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
     auto mode = select_launch_mode(*config, launch_mode_id);
-    if (!mode) return Error{mode.error()};
+    ORVANE_TRY(mode);
     Path exe = resolve_config_path(mode->exe);
     Path cwd = resolve_config_path(mode->cwd);
     return LaunchModeInspect{mode->id, path_text_lossy(exe), path_text_lossy(cwd), platform::is_existing_file(exe),

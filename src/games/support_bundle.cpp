@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "core/launcher_root.h"
-#include "core/settings_access.h"
 #include "platform/clock.h"
 #include "platform/fs_metadata.h"
 
@@ -27,14 +26,10 @@ Status copy_into_bundle(const Path& bundle, const Path& source, const std::strin
     return platform::copy_file_atomic(source, bundle / name);
 }
 
-Expected<std::string> export_support_bundle(AppState& state) {
-    auto mode = current_launcher_mode(state);
-    if (!mode) return Error{mode.error()};
-    if (*mode != "dev") return Error{"Export support bundle is available only in Dev mode"};
-
+Expected<std::string> export_support_bundle() {
     Path root = resolve_launcher_root();
     Path bundle = support_bundles_dir_path() / platform::local_time_text("%Y%m%d-%H%M%S");
-    if (auto made = create_bundle_dir(bundle); !made) return Error{made.error()};
+    ORVANE_TRY(create_bundle_dir(bundle));
 
     const std::pair<Path, const char*> sources[] = {
         {root / "logs" / "launcher.log", "launcher.log"},
@@ -44,15 +39,15 @@ Expected<std::string> export_support_bundle(AppState& state) {
         {launcher_config_file_path(), "launcher.config.redacted.json"},
     };
     for (const auto& [source, name] : sources) {
-        if (auto copied = copy_into_bundle(bundle, source, name); !copied) return Error{copied.error()};
+        ORVANE_TRY(copy_into_bundle(bundle, source, name));
     }
 
     Path samples = contract_samples_dir_path();
     if (platform::metadata_readable(samples)) {
         Path target = bundle / "contract-samples";
-        if (auto made = create_bundle_dir(target); !made) return Error{made.error()};
+        ORVANE_TRY(create_bundle_dir(target));
         auto names = platform::list_dir(samples);
-        if (!names) return Error{names.error()};
+        ORVANE_TRY(names);
         for (const auto& name : *names) {
             Path source = samples / name;
             if (!platform::is_existing_file(source)) continue;

@@ -2,8 +2,7 @@
 // The dev support bundle: a folder of copies under support-bundles, named by the local time.
 #include <string>
 
-#include "core/app_state.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "platform/fs.h"
 
 namespace orvane {
@@ -12,6 +11,6 @@ namespace orvane {
 // followed); nothing when the source's metadata cannot be read.
 Status copy_into_bundle(const platform::Path& bundle, const platform::Path& source, const std::string& name);
 
-Expected<std::string> export_support_bundle(AppState& state);
+Expected<std::string> export_support_bundle();
 
 }  // namespace orvane

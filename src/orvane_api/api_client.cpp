@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include "base/text.h"
 #include "core/guarded.h"
 #include "core/settings_access.h"
 #include "deployment.h"
@@ -40,8 +41,7 @@ const char* service_failure_kind(std::uint16_t status) {
 }  // namespace
 
 std::string join_api_url(const std::string& base, const std::string& path) {
-    std::string b(platform::trim_unicode_white_space(base));
-    while (!b.empty() && b.back() == '/') b.pop_back();
+    std::string b(without_trailing_slashes(platform::trim_unicode_white_space(base)));
     const std::string production = deployment::kProductionHost;
     const std::string www = "www." + production;
     if (b == "http://" + production) b = "https://" + production;
@@ -118,14 +118,13 @@ Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     return error_envelope_for_status(status);
 }
 
-CommandResult execute_api_request(AppState& state, const std::string& method, const std::string& path,
+Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
 
-    auto client = state.http_client.lock();
-    if (client.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(client, state.http_client.lock_or_error());
 
     platform::HttpRequest request;
     request.method = method;

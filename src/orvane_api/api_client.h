@@ -4,13 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "bridge/command_result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "core/app_state.h"
+#include "deployment.h"
 #include "platform/http.h"
 
 namespace orvane {
 
-inline constexpr const char* kLauncherVersion = "0.1.0";
+using deployment::kLauncherVersion;
 inline constexpr const char* kLauncherPlatform = "windows";
 
 // Limits of one executor request; tests shorten them so no test waits for the real ones.
@@ -33,7 +35,7 @@ Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes);
 
 // Sends one request over the shared client under the client lock and answers its envelope. The
 // only error is a poisoned lock.
-CommandResult execute_api_request(AppState& state, const std::string& method, const std::string& path,
+Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options = {});
 

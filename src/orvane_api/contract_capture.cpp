@@ -2,6 +2,7 @@
 
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
+#include "deployment.h"
 #include "orvane_api/redaction.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -9,7 +10,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kCaptureGameId = "aion35";
+constexpr const char* kCaptureGameId = deployment::kConnectedGameId;
 
 Json unsupported_key_result(const std::string& key) {
     Json result = Json::object();
@@ -89,7 +90,7 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
     std::optional<Json> body;
     if (row->has_body) body = Json{{"gameId", kCaptureGameId}};
     auto envelope = execute_api_request(state, row->method, row->path, body, std::string(kCaptureGameId), options);
-    if (!envelope) return Error{envelope.error()};
+    ORVANE_TRY(envelope);
 
     auto ok = envelope->find("ok");
     if (ok == envelope->end() || !ok->is_boolean() || !ok->get<bool>()) {
@@ -107,7 +108,7 @@ Expected<Json> capture_contract_sample(AppState& state, const std::string& endpo
     Json shape = summarize_json_shape(redacted, 0);
 
     Path dir = contract_samples_dir_path();
-    if (auto made = platform::create_dir_all(dir); !made) return Error{made.error()};
+    ORVANE_TRY(platform::create_dir_all(dir));
     Path file = dir / row->sample_file;
     if (auto written = platform::write_file_atomic(file, encode_sample_json(redacted)); !written)
         return Error{written.error()};
@@ -174,17 +175,15 @@ void update_contract_audit(const std::vector<Json>& results) {
     (void)platform::write_file_atomic(document, updated);
 }
 
-CommandResult orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
-    if (auto gate = require_dev_mode(state, "orvane_capture_contract"); !gate) return Error{gate.error()};
+Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
     return capture_contract_sample(state, endpoint_key);
 }
 
-CommandResult orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
-    if (auto gate = require_dev_mode(state, "orvane_capture_all_contracts"); !gate) return Error{gate.error()};
+Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
     std::vector<Json> results;
     for (const auto& row : contract_capture_endpoints()) {
         auto result = capture_contract_sample(state, row.key, options);
-        if (!result) return Error{result.error()};
+        ORVANE_TRY(result);
         results.push_back(std::move(*result));
     }
     update_contract_audit(results);

@@ -35,7 +35,7 @@ void update_contract_audit(const std::vector<Json>& results);
 // The capture block for these results, launcher root path text given.
 std::string build_capture_block(const std::vector<Json>& results, const std::string& root_text);
 
-CommandResult orvane_capture_contract(AppState& state, const std::string& endpoint_key);
-CommandResult orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options = {});
+Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key);
+Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options = {});
 
 }  // namespace orvane

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/settings_access.h"
+#include "base/text.h"
 
 namespace orvane {
 namespace {
@@ -14,13 +14,6 @@ constexpr const char* kSensitiveFragments[] = {"password", "token", "session", "
 constexpr std::size_t kRedactMaxDepth = 6;
 constexpr std::size_t kShapeMaxDepth = 5;
 constexpr std::size_t kRedactArrayLimit = 3;
-
-std::string ascii_lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // Length in bytes of the UTF-8 character that begins text (1 for a stray byte).
 std::size_t first_char_length(const std::string& text) {
@@ -102,8 +95,7 @@ Json summarize_json_shape(const Json& value, std::size_t depth) {
     return out;
 }
 
-CommandResult orvane_redact_json(AppState& state, const Json& value) {
-    if (auto gate = require_dev_mode(state, "orvane_redact_json"); !gate) return Error{gate.error()};
+Expected<Json> orvane_redact_json(const Json& value) {
     return redact_json_value(value, 0);
 }
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "bridge/command_result.h"
-#include "core/app_state.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace orvane {
 
@@ -15,6 +15,6 @@ Json redact_json_value(const Json& value, std::size_t depth);
 // Types, member names (sorted bytewise) and the first element of each array, down to depth 5.
 Json summarize_json_shape(const Json& value, std::size_t depth);
 
-CommandResult orvane_redact_json(AppState& state, const Json& value);
+Expected<Json> orvane_redact_json(const Json& value);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "orvane_api/smoke_test.h"
 
+#include "base/text.h"
 #include "core/settings_access.h"
 #include "orvane_api/api_client.h"
 #include "platform/fs.h"
@@ -9,12 +10,6 @@
 
 namespace orvane {
 namespace {
-
-std::string without_trailing_slashes(std::string text) {
-    while (!text.empty() && text.back() == '/') text.pop_back();
-    return text;
-}
-
 
 Json failure_check(const char* name, const platform::HttpFailure& failure) {
     Json check = Json::object();
@@ -56,13 +51,11 @@ std::string status_line_text(std::uint16_t status) {
     return std::to_string(status) + " " + (phrase ? *phrase : std::string("<unknown status code>"));
 }
 
-CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
-    if (auto gate = require_dev_mode(state, "orvane_api_smoke_test"); !gate) return Error{gate.error()};
+Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
 
-    auto client = state.http_client.lock();
-    if (client.broken()) return Error{kPoisonedLock};
+    ORVANE_TRY_LET(client, state.http_client.lock_or_error());
     const std::string& base = config->apiBaseUrl;
 
     auto send = [&](const platform::HttpRequest& request) -> platform::HttpOutcome {
@@ -72,7 +65,7 @@ CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& ti
 
     Json checks = Json::array();
     {
-        auto outcome = send(plain_get(without_trailing_slashes(base), timeouts.base_ms, false));
+        auto outcome = send(plain_get(std::string(without_trailing_slashes(base)), timeouts.base_ms, false));
         if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) checks.push_back(failure_check("apiBaseUrlReachable", *f));
         else checks.push_back(response_check("apiBaseUrlReachable", "ok", std::get<platform::HttpResponse>(outcome).status));
     }
@@ -105,14 +98,12 @@ CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& ti
     return Json{{"ok", true}, {"data", std::move(report)}};
 }
 
-CommandResult api_health_check(AppState& state) {
-    if (auto gate = require_dev_mode(state, "api_health_check"); !gate) return Error{gate.error()};
+Expected<Json> api_health_check(AppState& state) {
     auto config = snapshot_launcher_config(state);
-    if (!config) return Error{config.error()};
+    ORVANE_TRY(config);
 
-    auto client = state.http_client.lock();
-    if (client.broken()) return Error{kPoisonedLock};
-    std::string url = without_trailing_slashes(config->apiBaseUrl) + "/api/launcher/bootstrap";
+    ORVANE_TRY_LET(client, state.http_client.lock_or_error());
+    std::string url = std::string(without_trailing_slashes(config->apiBaseUrl)) + "/api/launcher/bootstrap";
     platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
     if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
     if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) return Json("API unreachable: " + f->description);

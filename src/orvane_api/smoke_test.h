@@ -2,7 +2,8 @@
 // Developer diagnostics that probe the web service directly, past the envelope.
 #include <string>
 
-#include "bridge/command_result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "core/app_state.h"
 
 namespace orvane {
@@ -14,9 +15,9 @@ struct SmokeTestTimeouts {
     long me_ms = 10000;
 };
 
-CommandResult orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts = {});
+Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts = {});
 // "API status: 200 OK", "API status: 299 <unknown status code>" or "API unreachable: ...".
-CommandResult api_health_check(AppState& state);
+Expected<Json> api_health_check(AppState& state);
 
 // "200 OK"; a code without a standard reason phrase is followed by "<unknown status code>".
 std::string status_line_text(std::uint16_t status);

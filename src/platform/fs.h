@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orvane::platform {
 
@@ -42,6 +42,9 @@ Status append_to_file(const Path& path, std::string_view bytes);
 Status create_dir_all(const Path& path);
 
 Expected<Path> canonicalize(const Path& path);
+// Component by component, so /a/root-old is not within /a/root; a trailing separator of the root
+// counts for nothing. Texts only: give canonical paths.
+bool is_within(const Path& path, const Path& root);
 // Entry names in the order the file system lists them.
 Expected<std::vector<std::string>> list_dir(const Path& path);
 

@@ -118,7 +118,7 @@ Status append_file_bytes(const Path& path, std::string& out) {
 
 Expected<std::string> read_file_bytes(const Path& path) {
     std::string data;
-    if (auto s = append_file_bytes(path, data); !s) return Error{s.error()};
+    ORVANE_TRY(append_file_bytes(path, data));
     return data;
 }
 

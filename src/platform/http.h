@@ -10,11 +10,12 @@
 #include <variant>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
+#include "deployment.h"
 
 namespace orvane::platform {
 
-inline constexpr const char* kUserAgent = "OrvaneLauncher/0.1.0";
+inline constexpr const char* kUserAgent = "OrvaneLauncher/" ORVANE_LAUNCHER_VERSION;
 inline constexpr long kDefaultTimeoutMs = 15000;
 // Bodies beyond this size are not kept in memory: reading them counts as a failed body read.
 inline constexpr std::size_t kDefaultMaxBodyBytes = 64u * 1024u * 1024u;

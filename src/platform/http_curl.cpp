@@ -195,22 +195,11 @@ bool is_valid_header_value(const std::string& value) {
     return true;
 }
 
-HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
-    auto url = usable_url(request.url);
-    if (!url) return HttpFailure{false, false, url.error()};
-    for (const auto& header : request.headers) {
-        if (!is_valid_header_value(header.value)) {
-            return HttpFailure{false, false, "builder error: invalid header value for " + header.name};
-        }
-    }
+namespace {
 
-    CURL* h = client.handle;
-    // Frees the cookie-file list; the cookies stay in the share.
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, nullptr);
-    curl_easy_reset(h);
-    apply_client_options(client, request.timeout_ms.value_or(client.default_timeout_ms));
-    curl_easy_setopt(h, CURLOPT_URL, url->c_str());
-
+// The method, the body and the header list of one request; the list is the caller's to free once
+// the transfer is over.
+curl_slist* set_method_and_headers(CURL* h, const HttpRequest& request) {
     curl_slist* headers = nullptr;
     // Only the caller's headers go out besides the client's user agent and cookies.
     headers = curl_slist_append(headers, "Accept:");
@@ -240,6 +229,64 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    return headers;
+}
+
+// What the handle knows after the transfer, read before the request's buffers are released.
+struct TransferInfo {
+    long status = 0;
+    curl_off_t connect_time = 0;
+    curl_off_t app_connect_time = 0;
+};
+
+TransferInfo read_transfer_info(CURL* h) {
+    TransferInfo info;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &info.status);
+    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &info.connect_time);
+    curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &info.app_connect_time);
+    return info;
+}
+
+HttpOutcome transfer_outcome(CURLcode code, TransferInfo info, Transfer& transfer, bool https,
+                             const char* error_buffer) {
+    long status = info.status;
+    if (code == CURLE_OK) {
+        return HttpResponse{static_cast<std::uint16_t>(status), std::move(transfer.body), true};
+    }
+    if (transfer.headers_done) {
+        // The status arrived; only the body could not be read.
+        if (status == 0) status = transfer.status;
+        bool skipped = transfer.skipped_body && !transfer.body_too_large;
+        return HttpResponse{static_cast<std::uint16_t>(status), std::string(), skipped};
+    }
+    HttpFailure failure;
+    failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
+    bool connected = https ? info.app_connect_time > 0 : info.connect_time > 0;
+    failure.connect_failed = is_connect_failure(code) || (failure.timed_out && !connected);
+    failure.description = curl_easy_strerror(code);
+    if (error_buffer[0]) failure.description += std::string(" (") + error_buffer + ")";
+    return failure;
+}
+
+}  // namespace
+
+HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
+    auto url = usable_url(request.url);
+    if (!url) return HttpFailure{false, false, url.error()};
+    for (const auto& header : request.headers) {
+        if (!is_valid_header_value(header.value)) {
+            return HttpFailure{false, false, "builder error: invalid header value for " + header.name};
+        }
+    }
+
+    CURL* h = client.handle;
+    // Frees the cookie-file list; the cookies stay in the share.
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, nullptr);
+    curl_easy_reset(h);
+    apply_client_options(client, request.timeout_ms.value_or(client.default_timeout_ms));
+    curl_easy_setopt(h, CURLOPT_URL, url->c_str());
+
+    curl_slist* headers = set_method_and_headers(h, request);
 
     Transfer transfer;
     transfer.handle = h;
@@ -253,12 +300,7 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
 
     CURLcode code = curl_easy_perform(h);
-
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    curl_off_t connect_time = 0, app_connect_time = 0;
-    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connect_time);
-    curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &app_connect_time);
+    TransferInfo info = read_transfer_info(h);
     bool https = url->rfind("https:", 0) == 0;
 
     // The request's buffers belong to this call only.
@@ -266,22 +308,7 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
-    if (code == CURLE_OK) {
-        return HttpResponse{static_cast<std::uint16_t>(status), std::move(transfer.body), true};
-    }
-    if (transfer.headers_done) {
-        // The status arrived; only the body could not be read.
-        if (status == 0) status = transfer.status;
-        bool skipped = transfer.skipped_body && !transfer.body_too_large;
-        return HttpResponse{static_cast<std::uint16_t>(status), std::string(), skipped};
-    }
-    HttpFailure failure;
-    failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
-    bool connected = https ? app_connect_time > 0 : connect_time > 0;
-    failure.connect_failed = is_connect_failure(code) || (failure.timed_out && !connected);
-    failure.description = curl_easy_strerror(code);
-    if (error_buffer[0]) failure.description += std::string(" (") + error_buffer + ")";
-    return failure;
+    return transfer_outcome(code, info, transfer, https, error_buffer);
 }
 
 void clear_http_cookies(HttpClient& client) {

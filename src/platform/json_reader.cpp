@@ -1,6 +1,6 @@
 #include "platform/json_reader.h"
 
-#include "platform/text.h"
+#include "base/text.h"
 
 #include <cerrno>
 #include <cmath>
@@ -229,7 +229,7 @@ Expected<std::string> JsonReader::parse_string_body() {
                     return v;
                 };
                 auto first = hex4();
-                if (!first) return Error{first.error()};
+                ORVANE_TRY(first);
                 std::uint32_t cp = *first;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) return error(kLoneSurrogate);
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -248,7 +248,7 @@ Expected<std::string> JsonReader::parse_string_body() {
                     }
                     eat();
                     auto second = hex4();
-                    if (!second) return Error{second.error()};
+                    ORVANE_TRY(second);
                     if (*second < 0xDC00 || *second > 0xDFFF) return error(kLoneSurrogate);
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
                 }
@@ -341,7 +341,7 @@ Error JsonReader::invalid_type(const std::string& expected) {
         case 'n': {
             eat();
             auto s = parse_ident("ull");
-            if (!s) return Error{s.error()};
+            ORVANE_TRY(s);
             found = "null";
             break;
         }
@@ -349,14 +349,14 @@ Error JsonReader::invalid_type(const std::string& expected) {
         case 'f': {
             eat();
             auto s = parse_ident(*c == 't' ? "rue" : "alse");
-            if (!s) return Error{s.error()};
+            ORVANE_TRY(s);
             found = *c == 't' ? "boolean `true`" : "boolean `false`";
             break;
         }
         case '"': {
             eat();
             auto s = parse_string_body();
-            if (!s) return Error{s.error()};
+            ORVANE_TRY(s);
             found = "string " + debug_quote(*s);
             break;
         }
@@ -365,7 +365,7 @@ Error JsonReader::invalid_type(const std::string& expected) {
         default:
             if (*c == '-' || (*c >= '0' && *c <= '9')) {
                 auto n = parse_number();
-                if (!n) return Error{n.error()};
+                ORVANE_TRY(n);
                 found = describe_number(*n);
             } else {
                 return peek_error(kExpectedValue);
@@ -431,7 +431,7 @@ Expected<std::optional<std::string>> JsonReader::next_key(bool& first) {
     if (*c != '"') return peek_error(kKeyMustBeString);
     eat();
     auto key = parse_string_body();
-    if (!key) return Error{key.error()};
+    ORVANE_TRY(key);
     return std::optional<std::string>{std::move(*key)};
 }
 
@@ -466,7 +466,7 @@ Expected<bool> JsonReader::read_bool() {
     if (*c == 't' || *c == 'f') {
         eat();
         auto s = parse_ident(*c == 't' ? "rue" : "alse");
-        if (!s) return Error{s.error()};
+        ORVANE_TRY(s);
         return *c == 't';
     }
     return invalid_type("a boolean");
@@ -477,7 +477,7 @@ Expected<std::uint64_t> JsonReader::read_unsigned(const char* type_name, std::ui
     if (!c) return peek_error(kEofValue);
     if (*c != '-' && !(*c >= '0' && *c <= '9')) return invalid_type(type_name);
     auto n = parse_number();
-    if (!n) return Error{n.error()};
+    ORVANE_TRY(n);
     std::string expected = type_name;
     switch (n->kind) {
         case Number::Unsigned:
@@ -495,11 +495,11 @@ Expected<std::optional<std::string>> JsonReader::read_optional_string() {
     std::optional<std::string> result;
     auto present = read_null_or([&](JsonReader& r) -> Status {
         auto s = r.read_string();
-        if (!s) return Error{s.error()};
+        ORVANE_TRY(s);
         result = std::move(*s);
         return ok_status();
     });
-    if (!present) return Error{present.error()};
+    ORVANE_TRY(present);
     return result;
 }
 
@@ -507,11 +507,11 @@ Expected<bool> JsonReader::read_null_or(const std::function<Status(JsonReader&)>
     if (skip_whitespace() == 'n') {
         eat();
         auto s = parse_ident("ull");
-        if (!s) return Error{s.error()};
+        ORVANE_TRY(s);
         return false;
     }
     auto s = inner(*this);
-    if (!s) return Error{s.error()};
+    ORVANE_TRY(s);
     return true;
 }
 
@@ -524,7 +524,7 @@ Status JsonReader::read_seq(const std::function<Status(JsonReader&)>& element) {
     bool first = true;
     while (true) {
         auto more = next_element(first);
-        if (!more) return Error{more.error()};
+        ORVANE_TRY(more);
         if (!*more) break;
         if (auto s = element(*this); !s) return s;
     }
@@ -541,7 +541,7 @@ Status JsonReader::read_map(const std::function<Status(JsonReader&, const std::s
     bool first = true;
     while (true) {
         auto key = next_key(first);
-        if (!key) return Error{key.error()};
+        ORVANE_TRY(key);
         if (!*key) break;
         if (auto s = object_colon(); !s) return s;
         if (auto s = value(*this, **key); !s) return s;
@@ -561,7 +561,7 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
         std::size_t count = 0;
         while (true) {
             auto more = next_element(first);
-            if (!more) return Error{more.error()};
+            ORVANE_TRY(more);
             if (!*more) break;
             Status s = count < fields.size() ? fields[count].read(*this) : skip_value();
             if (!s) return s;
@@ -582,7 +582,7 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
     bool first = true;
     while (true) {
         auto key = next_key(first);
-        if (!key) return Error{key.error()};
+        ORVANE_TRY(key);
         if (!*key) break;
         std::size_t found = fields.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -617,47 +617,47 @@ Expected<Json> JsonReader::parse_value(int) {
     switch (*c) {
         case 'n': {
             eat();
-            if (auto s = parse_ident("ull"); !s) return Error{s.error()};
+            ORVANE_TRY(parse_ident("ull"));
             return Json(nullptr);
         }
         case 't':
         case 'f': {
             eat();
-            if (auto s = parse_ident(*c == 't' ? "rue" : "alse"); !s) return Error{s.error()};
+            ORVANE_TRY(parse_ident(*c == 't' ? "rue" : "alse"));
             return Json(*c == 't');
         }
         case '"': {
             eat();
             auto s = parse_string_body();
-            if (!s) return Error{s.error()};
+            ORVANE_TRY(s);
             return Json(std::move(*s));
         }
         case '[': {
             Json array = Json::array();
             auto s = read_seq([&](JsonReader& r) -> Status {
                 auto v = r.parse_value(0);
-                if (!v) return Error{v.error()};
+                ORVANE_TRY(v);
                 array.push_back(std::move(*v));
                 return ok_status();
             });
-            if (!s) return Error{s.error()};
+            ORVANE_TRY(s);
             return array;
         }
         case '{': {
             ObjectMembers members;
             auto s = read_map([&](JsonReader& r, const std::string& key) -> Status {
                 auto v = r.parse_value(0);
-                if (!v) return Error{v.error()};
+                ORVANE_TRY(v);
                 members.put(key, std::move(*v));
                 return ok_status();
             });
-            if (!s) return Error{s.error()};
+            ORVANE_TRY(s);
             return members.take();
         }
         default:
             if (*c == '-' || (*c >= '0' && *c <= '9')) {
                 auto n = parse_number();
-                if (!n) return Error{n.error()};
+                ORVANE_TRY(n);
                 switch (n->kind) {
                     case Number::Unsigned: return Json(n->u);
                     case Number::Signed: return Json(n->i);
@@ -825,7 +825,7 @@ Expected<Json> parse_json_text(std::string_view text) {
     JsonReader reader(BorrowedText{text});
     auto value = reader.read_value();
     if (!value) return value;
-    if (auto s = reader.finish(); !s) return Error{s.error()};
+    ORVANE_TRY(reader.finish());
     return value;
 }
 

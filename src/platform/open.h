@@ -2,7 +2,7 @@
 // The open facility: hands a web address or a path to the desktop's default handler.
 #include <string>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orvane::platform {
 

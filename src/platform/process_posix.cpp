@@ -116,6 +116,60 @@ Status check_exec_texts(const std::string& program, const std::vector<std::strin
     return ok_status();
 }
 
+// Fills the image's texts for `program` found at `path`; the caller seals it where it stays.
+void fill_exec_image(ExecImage& image, const std::string& path, const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env) {
+    image.path = path;
+    image.argv_storage.push_back(program);
+    for (const auto& a : args) image.argv_storage.push_back(a);
+    image.env_storage = build_environment(env);
+}
+
+// The exec report pipe and the two output pipes of a captured run; none is left open on failure.
+Status open_capture_pipes(int report[2], int out[2], int err[2]) {
+    if (::pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return Error{system_error_text(e)};
+    }
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        int e = errno;
+        for (int fd : {report[0], report[1], out[0], out[1]}) ::close(fd);
+        return Error{system_error_text(e)};
+    }
+    return ok_status();
+}
+
+// Reads both outputs to their end, whichever has data first, and closes them.
+void drain_outputs(int out_fd, int err_fd, CapturedRun& run) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&run.standard_output, &run.standard_error};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buf[8192];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            } else {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (auto& p : fds) if (p.fd >= 0) ::close(p.fd);
+}
+
 }  // namespace
 
 Expected<std::string> locate_program(const std::string& program) {
@@ -138,12 +192,9 @@ Expected<std::string> locate_program(const std::string& program) {
 Status start_detached(const DetachedProcess& process) {
     if (auto valid = check_exec_texts(process.program, process.args, process.env); !valid) return valid;
     auto path = locate_program(process.program);
-    if (!path) return Error{path.error()};
+    ORVANE_TRY(path);
     ExecImage image;
-    image.path = *path;
-    image.argv_storage.push_back(process.program);
-    for (const auto& a : process.args) image.argv_storage.push_back(a);
-    image.env_storage = build_environment(process.env);
+    fill_exec_image(image, *path, process.program, process.args, process.env);
     image.seal();
     std::string cwd = process.cwd ? process.cwd->native() : std::string();
 
@@ -190,29 +241,15 @@ Status start_detached(const DetachedProcess& process) {
 }
 
 Expected<CapturedRun> run_and_capture(const std::string& program, const std::vector<std::string>& args) {
-    if (auto valid = check_exec_texts(program, args, {}); !valid) return Error{valid.error()};
+    ORVANE_TRY(check_exec_texts(program, args, {}));
     auto path = locate_program(program);
-    if (!path) return Error{path.error()};
+    ORVANE_TRY(path);
     ExecImage image;
-    image.path = *path;
-    image.argv_storage.push_back(program);
-    for (const auto& a : args) image.argv_storage.push_back(a);
-    image.env_storage = build_environment({});
+    fill_exec_image(image, *path, program, args, {});
     image.seal();
 
     int report[2], out[2], err[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        int e = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return Error{system_error_text(e)};
-    }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        int e = errno;
-        for (int fd : {report[0], report[1], out[0], out[1]}) ::close(fd);
-        return Error{system_error_text(e)};
-    }
+    ORVANE_TRY(open_capture_pipes(report, out, err));
     int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     pid_t child = ::fork();
@@ -236,29 +273,7 @@ Expected<CapturedRun> run_and_capture(const std::string& program, const std::vec
     ::close(report[0]);
 
     CapturedRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.standard_output, &run.standard_error};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buf[8192];
-            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            } else {
-                sinks[i]->append(buf, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    for (auto& p : fds) if (p.fd >= 0) ::close(p.fd);
+    drain_outputs(out[0], err[0], run);
     int status = 0;
     wait_for(child, &status);
     if (error_number != 0) return Error{system_error_text(error_number)};

@@ -8,8 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/open.h"
-#include "platform/page_bridge.h"
+#include "deployment.h"
 #include "platform/page_origin.h"
 #include "platform/shell.h"
 #include "platform/shell_page_files.h"
@@ -23,7 +22,7 @@ constexpr int kInnerHeight = 920;
 constexpr const char* kBridgeName = "orvane";
 
 struct Shell {
-    AppState* state = nullptr;
+    const ShellOptions* options = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool automation = false;
@@ -70,13 +69,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     std::string answer;
     // Only the launcher's own page, loaded in the main frame, reaches the dispatcher.
     if (!is_page_origin_uri(page_uri_of(shell->view))) {
-        answer = refused_caller_reply();
+        answer = shell->options->refused_caller_reply;
     } else if (!jsc_value_is_string(value)) {
-        answer = non_text_message_reply();
+        answer = shell->options->non_text_message_reply;
     } else {
         char* text = jsc_value_to_string(value);
-        CommandContext context{*shell->state, desktop_open_facility()};
-        answer = answer_page_message(context, text ? std::string_view(text) : std::string_view());
+        answer = shell->options->on_message(text ? std::string_view(text) : std::string_view());
         g_free(text);
     }
     JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
@@ -132,7 +130,8 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, kWindowTitle);
-    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_application_info_set_version(info, deployment::kLauncherVersionMajor, deployment::kLauncherVersionMinor,
+                                        deployment::kLauncherVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -158,17 +157,8 @@ GdkPixbuf* make_window_icon() {
                                     kWindowIconSize * 4, [](guchar* p, gpointer) { g_free(p); }, nullptr);
 }
 
-}  // namespace
-
-Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    Shell shell;
-    shell.state = &state;
-#ifdef ORVANE_AUTOMATION
-    shell.automation = wants_automation(argc, argv);
-#endif
-    // The launcher takes no command-line options, not even the toolkit's own.
-    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
-
+// The engine's context: no stored browser data, the page's scheme, automation when asked for.
+WebKitWebContext* make_web_context(Shell& shell) {
     // The engine keeps nothing on disk: the page needs no stored browser data.
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context =
@@ -186,16 +176,25 @@ Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] ch
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
     }
+#else
+    (void)shell;
 #endif
+    return context;
+}
 
+// The command bridge's message handler; null when it cannot be registered.
+WebKitUserContentManager* make_content_manager(Shell& shell) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::orvane", G_CALLBACK(on_bridge_message), &shell);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeName, nullptr)) {
         g_object_unref(content);
-        g_object_unref(context);
-        return Error{"cannot register the command bridge"};
+        return nullptr;
     }
+    return content;
+}
 
+// The view with its locked-down settings and navigation rules; takes the content manager.
+bool make_view(Shell& shell, WebKitWebContext* context, WebKitUserContentManager* content) {
     // The page is one static view at a time: painting it without the accelerated compositor
     // looks the same and spares the web process the compositor's memory.
     WebKitSettings* settings = webkit_settings_new_with_settings(
@@ -207,16 +206,17 @@ Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] ch
                                               shell.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    if (!shell.view) {
-        g_object_unref(context);
-        return Error{"cannot create the browser view"};
-    }
+    if (!shell.view) return false;
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
 #ifdef ORVANE_AUTOMATION
     if (shell.automation) g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
 #endif
+    return true;
+}
 
+// The top-level window around the view; closing it ends the event loop.
+void make_window(Shell& shell) {
     shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(shell.window), kWindowTitle);
     gtk_window_set_default_size(GTK_WINDOW(shell.window), kInnerWidth, kInnerHeight);
@@ -232,6 +232,30 @@ Status run_shell(AppState& state, [[maybe_unused]] int argc, [[maybe_unused]] ch
                          gtk_main_quit();
                      }),
                      &shell);
+}
+
+}  // namespace
+
+Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    Shell shell;
+    shell.options = &options;
+#ifdef ORVANE_AUTOMATION
+    shell.automation = wants_automation(argc, argv);
+#endif
+    // The launcher takes no command-line options, not even the toolkit's own.
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+
+    WebKitWebContext* context = make_web_context(shell);
+    WebKitUserContentManager* content = make_content_manager(shell);
+    if (!content) {
+        g_object_unref(context);
+        return Error{"cannot register the command bridge"};
+    }
+    if (!make_view(shell, context, content)) {
+        g_object_unref(context);
+        return Error{"cannot create the browser view"};
+    }
+    make_window(shell);
 
     webkit_web_view_load_uri(shell.view, std::string(kPageStartUri).c_str());
     gtk_widget_show_all(shell.window);

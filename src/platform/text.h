@@ -8,9 +8,6 @@ namespace orvane::platform {
 // Full Unicode upper-case mapping (one character may become several: "ß" -> "SS").
 std::string to_upper_unicode(std::string_view utf8);
 
-// Appends the UTF-8 form of one code point.
-void append_utf8(std::string& out, char32_t cp);
-
 // White space in the Unicode sense (White_Space property).
 bool is_unicode_white_space(char32_t c);
 // The text without Unicode white space at either end; a malformed byte sequence is not white space.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace orvane::platform {
 namespace {
@@ -65,14 +65,6 @@ bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex(char32_t c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_ascii_alnum(char32_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 int hex_value(char32_t c) {
     if (is_ascii_digit(c)) return static_cast<int>(c - '0');
     return static_cast<int>(ascii_lower(c) - 'a' + 10);
@@ -379,7 +371,7 @@ Expected<std::string> domain_to_ascii(const std::string& domain) {
         first = false;
         if (label.empty()) continue;
         std::string label_text(label);
-        bool a_label = iequals(label_text.substr(0, 4), "xn--");
+        bool a_label = ascii_iequals(label_text.substr(0, 4), "xn--");
         if (is_ascii(label_text) && !a_label) {
             // ASCII labels only lose their capitals.
             for (char c : label_text) out.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
@@ -412,7 +404,7 @@ Expected<Host> parse_host(std::u32string_view input, bool is_opaque) {
     if (is_opaque) return parse_opaque_host(input);
     // Decoded bytes that are not UTF-8 become U+FFFD (which no domain may hold).
     auto ascii = domain_to_ascii(encode_utf8(decode_utf8(percent_decode(encode_utf8(input)))));
-    if (!ascii) return Error{ascii.error()};
+    ORVANE_TRY(ascii);
     for (unsigned char c : *ascii) {
         if (is_forbidden_domain(c)) return Error{kInvalidDomainCharacter};
     }
@@ -427,9 +419,9 @@ bool is_windows_drive_letter(std::string_view s, bool normalized) {
            (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || ascii_iequals(s, "%2e"); }
 bool is_double_dot(std::string_view s) {
-    return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+    return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") || ascii_iequals(s, "%2e%2e");
 }
 
 void shorten_path(Url& url) {
@@ -601,7 +593,7 @@ Expected<Url> parse_url(std::string_view text) {
                 if (c == ':' && !inside_brackets) {
                     if (host_buffer.empty()) return Error{kEmptyHost};
                     auto host = parse_host(host_buffer, !url.is_special());
-                    if (!host) return Error{host.error()};
+                    ORVANE_TRY(host);
                     url.host = host->text;
                     url.host_kind = host->kind;
                     host_buffer.clear();
@@ -614,7 +606,7 @@ Expected<Url> parse_url(std::string_view text) {
                         url.host_kind = HostKind::Empty;
                     } else {
                         auto host = parse_host(host_buffer, !url.is_special());
-                        if (!host) return Error{host.error()};
+                        ORVANE_TRY(host);
                         url.host = host->text;
                         url.host_kind = host->kind;
                     }
@@ -680,7 +672,7 @@ Expected<Url> parse_url(std::string_view text) {
                         state = State::PathStart;
                     } else {
                         auto host = parse_host(host_buffer, false);
-                        if (!host) return Error{host.error()};
+                        ORVANE_TRY(host);
                         url.host = host->text == "localhost" ? std::string() : host->text;
                         url.host_kind = url.host->empty() ? HostKind::Empty : host->kind;
                         host_buffer.clear();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/builtin_game_file.h"
 #include "core/settings_file.h"
 #include "support/process_runner.h"
 #include "support/test_support.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "app/startup.h"
 #include "bridge/dispatcher.h"
-#include "core/startup.h"
-#include "platform/page_bridge.h"
+#include "bridge/page_message.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvane::CommandContext context{*state, no_open};
     // Through the page bridge's own reader, as every call arrives.
     const std::string message = "{\"command\":\"" + command + "\",\"args\":" + args + "}";
-    (void)orvane::platform::answer_page_message(context, message);
+    (void)orvane::answer_page_message(context, message);
     // The log must not grow without end over millions of runs.
     if (command.rfind("write_launcher_log", 0) == 0) {
         (void)orvane::dispatch_command(context, "clear_launcher_log", orvane::Json::object());

@@ -1,11 +1,11 @@
 // Drives every command without a window: one JSON object per line in, one answer per line out.
+// Each line goes through the page-message codec, so the answer is exactly what the page receives.
 #include <iostream>
 #include <string>
 
-#include "bridge/dispatcher.h"
+#include "app/startup.h"
+#include "bridge/page_message.h"
 #include "bridge/table_description.h"
-#include "core/startup.h"
-#include "platform/page_bridge.h"
 #include "platform/page_origin.h"
 
 namespace {
@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
     ReportingOpen open;
     orvane::CommandContext context{**state, open};
 
-    // Each line is one page message, read by the page bridge's own strict, depth-limited reader,
+    // Each line is one page message, read by the page-message codec's own strict, depth-limited reader,
     // so every line gets an answer, however it is malformed.
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Written straight into the stream: a large answer is not held a second time as text.
-        orvane::platform::write_page_answer(context, line, std::cout);
+        orvane::write_page_answer(context, line, std::cout);
         std::cout << std::endl;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "bridge/dispatcher.h"
 #include "core/settings_access.h"
 #include "core/settings_file.h"
+#include "support/api_state.h"
 
 namespace orvane {
 namespace {
@@ -128,6 +129,10 @@ const std::vector<CommandRow>& test_table() {
          [](CommandContext&, const DecodedArgs&) -> CommandResult { throw std::logic_error("no lock"); }},
         {"read_settings", {},
          [](CommandContext& c, const DecodedArgs&) { return to_command_result(snapshot_launcher_config(c.state)); }},
+        {"dev_tool", {{"text", A::Text}}, [](CommandContext&, const DecodedArgs&) -> CommandResult {
+             ++g_runs;
+             return Json("ran");
+         }, dev_only("dev_tool is for dev only")},
         {"read_session", {},
          [](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.session_state.lock();
@@ -247,6 +252,23 @@ TEST_F(Dispatch, FailureWithoutALockPoisonsNothing) {
 }
 
 // Refusals of the real command table come before any body runs.
+TEST_F(Dispatch, DevOnlyGateRunsAfterDecodingAndBeforeTheBody) {
+    g_runs = 0;
+    EXPECT_EQ(run("dev_tool", "{}").error(),
+              "invalid args `text` for command `dev_tool`: command dev_tool missing required key text");
+    for (const char* mode : {"player", "Dev", "dev "}) {
+        state.launcher_config.lock()->mode = mode;
+        EXPECT_EQ(run("dev_tool", R"({"text":"t"})").error(), "dev_tool is for dev only") << mode;
+    }
+    EXPECT_EQ(g_runs, 0);
+    state.launcher_config.lock()->mode = "dev";
+    EXPECT_EQ(*run("dev_tool", R"({"text":"t"})"), Json("ran"));
+    EXPECT_EQ(g_runs, 1);
+    testing::break_lock(state.launcher_config);
+    EXPECT_EQ(run("dev_tool", R"({"text":"t"})").error(), kPoisonedLock);
+    EXPECT_EQ(g_runs, 1);
+}
+
 TEST_F(Dispatch, RealTableRefusals) {
     struct Case {
         std::string name, args, error;

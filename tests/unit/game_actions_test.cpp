@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "games/actions.h"
+#include "support/api_state.h"
 #include "support/game_fixture.h"
 
 namespace orvane {
@@ -17,11 +18,10 @@ using testing::wait_for_records;
 TEST(RunGameAction, TheThreeActionsStartTheScriptInTheLaunchersFolder) {
     GameRootFixture fx;
     fx.make_fake_client(fx.aion() / "Start_Local_DockerDB.bat");
-    auto state = make_state("dev");
     const std::string script = fx.root().parent_path().string() + "/Orvane_Aion/Start_Local_DockerDB.bat";
     std::size_t started = 0;
     for (const char* action : {"startGame", "startLogin", "startDatabase"}) {
-        auto reply = run_game_action(*state, "aion35", action);
+        auto reply = run_game_action("aion35", action);
         ASSERT_TRUE(reply) << action << ": " << reply.error();
         EXPECT_EQ(*reply, std::string("Started ") + action + " via " + script);
         auto records = wait_for_records(fx.records_dir(), ++started);
@@ -53,7 +53,7 @@ TEST(RunGameAction, Refusals) {
         GameRootFixture fx;
         if (c.script_present) fx.make_fake_client(fx.aion() / "Start_Local_DockerDB.bat");
         auto state = make_state(c.mode);
-        auto reply = run_game_action(*state, c.game_id, c.action_id);
+        auto reply = testing::dispatch(*state, "run_game_action", {{"gameId", c.game_id}, {"actionId", c.action_id}});
         ASSERT_FALSE(reply) << c.action_id;
         std::string expected = c.expected;
         if (auto at = expected.find("{outer}"); at != std::string::npos) expected.replace(at, 7, fx.outer().string());
@@ -63,12 +63,12 @@ TEST(RunGameAction, Refusals) {
     GameRootFixture fx;
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
-    EXPECT_EQ(run_game_action(*poisoned, "aion35", "startGame").error(), "poisoned lock: another task failed inside");
+    EXPECT_EQ(testing::dispatch(*poisoned, "run_game_action", {{"gameId", "aion35"}, {"actionId", "startGame"}}).error(),
+               "poisoned lock: another task failed inside");
 
     // A folder in the script's place is not a script.
     fs::create_directories(fx.aion() / "Start_Local_DockerDB.bat");
-    auto state = make_state("dev");
-    EXPECT_THAT(run_game_action(*state, "aion35", "startGame").error(), ::testing::StartsWith("Action script not found: "));
+    EXPECT_THAT(run_game_action("aion35", "startGame").error(), ::testing::StartsWith("Action script not found: "));
 }
 
 TEST(RunGameAction, AScriptPathWithSpacesArrivesAsOneArgument) {
@@ -79,8 +79,7 @@ TEST(RunGameAction, AScriptPathWithSpacesArrivesAsOneArgument) {
     fs::create_directories(spaced / "OrvaneLauncher" / "config");
     fx.make_fake_client(spaced / "Orvane_Aion" / "Start_Local_DockerDB.bat");
     fs::current_path(spaced / "OrvaneLauncher");
-    auto state = make_state("dev");
-    auto reply = run_game_action(*state, "aion35", "startLogin");
+    auto reply = run_game_action("aion35", "startLogin");
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(*reply, "Started startLogin via " + (spaced / "Orvane_Aion" / "Start_Local_DockerDB.bat").string());
     EXPECT_EQ(wait_for_records(fx.records_dir()).size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "deployment.h"
 #include "games/checks.h"
+#include "support/api_state.h"
 #include "support/game_fixture.h"
 
 namespace orvane {
@@ -211,14 +212,15 @@ TEST(FixGameClientConfig, AlwaysRefuses) {
     std::string before = testing::read_text(fx.games_dir() / "aion35.json");
     for (const auto& c : cases) {
         auto state = make_state(c.mode);
-        auto reply = fix_game_client_config(*state, c.game_id);
+        auto reply = testing::dispatch(*state, "fix_game_client_config", {{"gameId", c.game_id}});
         ASSERT_FALSE(reply);
         EXPECT_EQ(reply.error(), c.expected) << c.mode << " " << c.game_id;
     }
     EXPECT_EQ(testing::read_text(fx.games_dir() / "aion35.json"), before);
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
-    EXPECT_EQ(fix_game_client_config(*poisoned, "aion35").error(), "poisoned lock: another task failed inside");
+    EXPECT_EQ(testing::dispatch(*poisoned, "fix_game_client_config", {{"gameId", "aion35"}}).error(),
+               "poisoned lock: another task failed inside");
 }
 
 }  // namespace

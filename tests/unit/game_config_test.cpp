@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/builtin_game_file.h"
 #include "core/settings_file.h"
 #include "games/game_config.h"
 #include "support/game_fixture.h"

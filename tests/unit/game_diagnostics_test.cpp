@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "games/diagnostics.h"
+#include "support/api_state.h"
 #include "support/game_fixture.h"
 
 namespace orvane {
@@ -97,14 +98,15 @@ TEST(Diagnostics, OnlyInDevMode) {
     FakeWhich which(fx.outer(), "", 0);
     for (const char* mode : {"player", "Dev"}) {
         auto state = make_state(mode);
-        EXPECT_EQ(run_game_diagnostics(*state).error(), "run_game_diagnostics is available only in Dev mode");
+        EXPECT_EQ(testing::dispatch(*state, "run_game_diagnostics", {{"gameId", "aion35"}}).error(),
+                   "run_game_diagnostics is available only in Dev mode");
     }
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
-    EXPECT_EQ(run_game_diagnostics(*poisoned).error(), "poisoned lock: another task failed inside");
+    EXPECT_EQ(testing::dispatch(*poisoned, "run_game_diagnostics", {{"gameId", "aion35"}}).error(),
+               "poisoned lock: another task failed inside");
     EXPECT_FALSE(which.called());
-    auto dev = make_state("dev");
-    auto report = run_game_diagnostics(*dev);
+    auto report = run_game_diagnostics();
     ASSERT_TRUE(report);
     EXPECT_THAT(*report, ::testing::StartsWith("Orvane Aion diagnostics\n"));
     EXPECT_TRUE(which.called());

@@ -12,6 +12,8 @@
 #include "core/open_scope.h"
 #include "core/resolved_paths.h"
 #include "core/settings_file.h"
+#include "bridge/dispatcher.h"
+#include "support/api_state.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -174,7 +176,8 @@ TEST_F(OpenScope, ProjectPathKeys) {
         config.mode = c.mode;
         AppState state(SessionState{}, platform::HttpClientPtr{}, config);
         RecordingOpen open;
-        auto result = open_project_path(state, open, c.key);
+        CommandContext context{state, open};
+        auto result = dispatch_command(context, "open_project_path", {{"pathKey", c.key}});
         if (c.allowed) {
             ASSERT_TRUE(result.has_value()) << result.error();
             ASSERT_EQ(open.opened.size(), 1u);
@@ -194,13 +197,13 @@ TEST_F(OpenScope, ResolvedPathsBehindTheGate) {
     for (const char* mode : {"player", "Dev", "dev "}) {
         config.mode = mode;
         AppState state(SessionState{}, platform::HttpClientPtr{}, config);
-        auto refused = get_launcher_resolved_paths(state);
+        auto refused = testing::dispatch(state, "get_launcher_resolved_paths");
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error(), "get_launcher_resolved_paths доступно только в Dev/Admin Mode");
     }
     config.mode = "dev";  // in production: the gate looks at the mode alone
     AppState state(SessionState{}, platform::HttpClientPtr{}, config);
-    auto paths = get_launcher_resolved_paths(state);
+    auto paths = testing::dispatch(state, "get_launcher_resolved_paths");
     ASSERT_TRUE(paths.has_value()) << paths.error();
     const std::string R = root.root().string();
     Json expected = Json::object();
@@ -215,7 +218,7 @@ TEST_F(OpenScope, ResolvedPathsBehindTheGate) {
     expected["api_contract_audit_path"] = R + "/API_CONTRACT_AUDIT.md";
     expected["shell_setup_path"] = R + "/SHELL_SETUP.md";
     expected["desktop_alpha_checklist_path"] = R + "/DESKTOP_ALPHA_CHECKLIST.md";
-    EXPECT_EQ(to_json_value(*paths).dump(), expected.dump());  // dump compares the key order too
+    EXPECT_EQ(paths->dump(), expected.dump());  // dump compares the key order too
 }
 
 // The desktop facility with a stand-in `gio` on PATH that records its arguments.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/launcher_root.h"
+#include "core/builtin_game_file.h"
 #include "core/settings_file.h"
 #include "deployment.h"
 #include "platform/json_reader.h"

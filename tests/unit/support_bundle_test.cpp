@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "games/support_bundle.h"
+#include "support/api_state.h"
 #include "support/game_fixture.h"
 
 namespace orvane {
@@ -28,18 +29,19 @@ TEST(SupportBundle, OnlyInDevMode) {
     GameRootFixture fx;
     for (const char* mode : {"player", "DEV"}) {
         auto state = make_state(mode);
-        EXPECT_EQ(export_support_bundle(*state).error(), "Export support bundle is available only in Dev mode");
+        EXPECT_EQ(testing::dispatch(*state, "export_support_bundle", {{"includeAionLogs", false}}).error(),
+                  "Export support bundle is available only in Dev mode");
     }
     EXPECT_FALSE(fs::exists(fx.root() / "support-bundles"));
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
-    EXPECT_EQ(export_support_bundle(*poisoned).error(), "poisoned lock: another task failed inside");
+    EXPECT_EQ(testing::dispatch(*poisoned, "export_support_bundle", {{"includeAionLogs", false}}).error(),
+               "poisoned lock: another task failed inside");
 }
 
 TEST(SupportBundle, EmptyWhenThereIsNothingToCopy) {
     GameRootFixture fx;
-    auto state = make_state("dev");
-    auto path = export_support_bundle(*state);
+    auto path = export_support_bundle();
     ASSERT_TRUE(path) << path.error();
     EXPECT_TRUE(std::regex_match(*path, std::regex(fx.root().string() + "/support-bundles/[0-9]{8}-[0-9]{6}")));
     EXPECT_TRUE(fs::is_directory(*path));
@@ -62,8 +64,7 @@ TEST(SupportBundle, CopiesTheDocumentsSettingsAndTopLevelSamples) {
     write_text(r / "contract-samples" / "bad\xfe.json", "second");
     write_text(fx.client_root() / "launcher.log", "game logs are never bundled");
 
-    auto state = make_state("dev");
-    auto path = export_support_bundle(*state);
+    auto path = export_support_bundle();
     ASSERT_TRUE(path) << path.error();
     fs::path bundle = *path;
     EXPECT_EQ(entries(bundle), (std::vector<std::string>{"API_CONTRACT_AUDIT.md", "DESKTOP_ALPHA_CHECKLIST.md",
@@ -107,7 +108,6 @@ TEST(SupportBundle, LinksInTheWayAreErrorsAndNeverFollowed) {
 
     // The whole export, with every bundle folder it may pick in the next seconds made a link, or
     // holding a link where a copy goes.
-    auto state = make_state("dev");
     for (int second = 0; second < 4; ++second) {
         std::time_t t = std::time(nullptr) + second;
         char name[32];
@@ -120,7 +120,7 @@ TEST(SupportBundle, LinksInTheWayAreErrorsAndNeverFollowed) {
             fs::create_symlink(outside, folder / "contract-samples");
         }
     }
-    auto result = export_support_bundle(*state);
+    auto result = export_support_bundle();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), loop);
     EXPECT_EQ(entries(outside), std::vector<std::string>{"victim.txt"});
@@ -134,8 +134,7 @@ TEST(SupportBundle, FailuresKeepWhatWasCopied) {
         write_text(fx.root() / "API_CONTRACT_AUDIT.md", "audit");
         fs::create_directories(fx.root() / "SHELL_SETUP.md");
         write_text(fx.root() / "DESKTOP_ALPHA_CHECKLIST.md", "checklist");
-        auto state = make_state("dev");
-        auto result = export_support_bundle(*state);
+        auto result = export_support_bundle();
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), "Is a directory");
         auto bundles = entries(fx.root() / "support-bundles");
@@ -146,8 +145,7 @@ TEST(SupportBundle, FailuresKeepWhatWasCopied) {
     {
         GameRootFixture fx;
         write_text(fx.root() / "contract-samples", "a file, not a folder");
-        auto state = make_state("dev");
-        auto result = export_support_bundle(*state);
+        auto result = export_support_bundle();
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), "Not a directory");
         auto bundles = entries(fx.root() / "support-bundles");

@@ -34,5 +34,14 @@ TEST(CommandTableDescription, OneRowPerCommandWithKeysAndKindsInDecodeOrder) {
     }
 }
 
+TEST(CommandTableDescription, DevOnlyRowsCarryTheirRefusal) {
+    Json table = describe_command_table();
+    EXPECT_EQ((*described(table, "list_games"))["devOnlyRefusal"], nullptr);
+    EXPECT_EQ((*described(table, "export_support_bundle"))["devOnlyRefusal"],
+              "Export support bundle is available only in Dev mode");
+    EXPECT_EQ((*described(table, "api_health_check"))["devOnlyRefusal"],
+              "api_health_check доступно только в Dev/Admin Mode");
+}
+
 }  // namespace
 }  // namespace orvane

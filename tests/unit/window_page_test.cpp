@@ -4,8 +4,8 @@
 #include <string>
 
 #include "bridge/dispatcher.h"
-#include "core/startup.h"
-#include "platform/page_bridge.h"
+#include "app/startup.h"
+#include "bridge/page_message.h"
 #include "platform/page_origin.h"
 #include "support/test_support.h"
 

@@ -1,9 +1,9 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "core/launcher_root.h"
 #include "core/session_hint.h"
+#include "base/json.h"
 #include "platform/fs.h"
-#include "platform/json.h"
 #include "core/settings_file.h"
 
 namespace orvane {

@@ -1,11 +1,11 @@
-#include "platform/page_bridge.h"
+#include "bridge/page_message.h"
 
 #include <exception>
 #include <sstream>
 
 #include "platform/json_reader.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 void write_reply(const Json& reply, std::ostream& out) {
@@ -34,7 +34,7 @@ std::string non_text_message_reply() { return error_reply("invalid command messa
 
 void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out) {
     try {
-        auto parsed = parse_json_text(message);
+        auto parsed = platform::parse_json_text(message);
         if (!parsed) return void(out << error_reply("invalid command message: " + parsed.error()));
         Json& call = *parsed;
         if (!call.is_object()) return void(out << error_reply("invalid command message: expected an object"));
@@ -64,4 +64,4 @@ std::string answer_page_message(CommandContext& context, std::string_view messag
     return std::move(out).str();
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

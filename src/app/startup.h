@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/app_state.h"
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orvane {
 

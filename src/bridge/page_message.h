@@ -6,7 +6,7 @@
 
 #include "bridge/dispatcher.h"
 
-namespace orvane::platform {
+namespace orvane {
 
 // The message is the JSON text {"command": NAME, "args": VALUE}; the reply is the JSON text
 // {"ok": true, "value": VALUE} or {"ok": false, "error": TEXT}. Never throws.
@@ -21,4 +21,4 @@ std::string refused_caller_reply();
 // The reply to a message that is not a text.
 std::string non_text_message_reply();
 
-}  // namespace orvane::platform
+}  // namespace orvane
