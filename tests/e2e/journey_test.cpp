@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string_view>
 
 #include "e2e_support.h"
 #include "support/test_support.h"
@@ -17,6 +21,18 @@ constexpr const char* kTwoFactorCode = "246810";
 constexpr const char* kClientTitle = "Orvane demo client";
 // Longer than any request time-out of the launcher: a view that has not settled by then hangs.
 constexpr std::chrono::seconds kSettle{40};
+
+// The ORVANE_* variables this test runs with: the launcher and the client it starts inherit them.
+std::map<std::string, std::string> inherited_orvane_env() {
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        auto eq = text.find('=');
+        if (text.rfind("ORVANE_", 0) == 0 && eq != std::string_view::npos)
+            env[std::string(text.substr(0, eq))] = std::string(text.substr(eq + 1));
+    }
+    return env;
+}
 
 struct Account {
     std::string username, password;
@@ -352,7 +368,7 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
     const std::string port = std::to_string(demo_.login_port());
     EXPECT_EQ((*direct)["args"], Json::array({"-ip:127.0.0.1", "-port:" + port, "-cc:1", "-lang:enu", "-ingameshop"}));
     EXPECT_EQ((*direct)["cwd"], std::filesystem::canonical(bin32).string());
-    EXPECT_EQ((*direct)["env"], Json::object()) << "the direct mode sets no environment";
+    EXPECT_EQ(((*direct)["env"].get<std::map<std::string, std::string>>()), inherited_orvane_env()) << "the direct mode sets no environment";
     EXPECT_TRUE(shows("Aion запущен через directAionBin")) << text();
 
     // Diagnostics: dev text, API health, smoke test, contract capture, support bundle.
