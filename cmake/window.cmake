@@ -15,9 +15,14 @@ file(GLOB_RECURSE ORVANE_UI_INPUTS CONFIGURE_DEPENDS
 list(APPEND ORVANE_UI_INPUTS
   ${ORVANE_UI_DIR}/index.html ${ORVANE_UI_DIR}/vite.config.ts ${ORVANE_UI_DIR}/tsconfig.json
   ${ORVANE_UI_DIR}/package.json ${ORVANE_UI_DIR}/package-lock.json)
+# The page shows the build's site address and version; a change of either rebuilds it.
+set(ORVANE_PAGE_VALUES ${CMAKE_BINARY_DIR}/generated/page-values.txt)
+file(CONFIGURE OUTPUT ${ORVANE_PAGE_VALUES} CONTENT "@ORVANE_SITE_URL@\n@PROJECT_VERSION@\n" @ONLY)
+list(APPEND ORVANE_UI_INPUTS ${ORVANE_PAGE_VALUES})
 add_custom_command(
   OUTPUT ${ORVANE_PAGE_STAMP}
-  COMMAND ${ORVANE_NPM} run --silent build -- --outDir ${ORVANE_PAGE_DIST} --emptyOutDir --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E env VITE_ORVANE_SITE_URL=${ORVANE_SITE_URL} VITE_ORVANE_VERSION=${PROJECT_VERSION}
+          ${ORVANE_NPM} run --silent build -- --outDir ${ORVANE_PAGE_DIST} --emptyOutDir --logLevel warn
   COMMAND ${CMAKE_COMMAND} -E touch ${ORVANE_PAGE_STAMP}
   WORKING_DIRECTORY ${ORVANE_UI_DIR}
   DEPENDS ${ORVANE_UI_INPUTS}

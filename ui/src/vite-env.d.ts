@@ -2,4 +2,5 @@
 
 interface ImportMetaEnv {
   readonly VITE_ORVANE_SITE_URL?: string;
+  readonly VITE_ORVANE_VERSION?: string;
 }

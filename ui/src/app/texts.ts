@@ -36,4 +36,5 @@ export const NAV_ITEM_INFO: Record<string, NavItemInfo> = {
   Settings: { label: 'Настройки', icon: '/icons/admin_panel.svg' },
 };
 
-export const LAUNCHER_VERSION = '0.1.0';
+// The build's version; the page's own tests run without the build and see the default.
+export const LAUNCHER_VERSION: string = import.meta.env.VITE_ORVANE_VERSION || '0.1.0';
