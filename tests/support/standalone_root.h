@@ -19,7 +19,7 @@ public:
 
 private:
     TempDir dir_;
-    std::optional<std::string> saved_appdata_;
+    ScopedEnv env_;
     Path previous_cwd_;
 };
 

@@ -35,30 +35,38 @@ TempDir::~TempDir() {
 }
 
 namespace {
-// The root search falls back to these; a launcher root left in the real home must not decide a test.
-constexpr const char* kRootFallbackVariables[] = {"APPDATA", "LOCALAPPDATA", "HOME"};
+void set_env(const std::string& name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+}
 }  // namespace
 
-LauncherRootFixture::LauncherRootFixture() : root_(outer_.path() / "OrvaneLauncher") {
+ScopedEnv::ScopedEnv(const Entries& entries) {
+    for (const auto& [name, value] : entries) {
+        const char* current = std::getenv(name.c_str());
+        previous_[name] = current ? std::optional<std::string>(current) : std::nullopt;
+        set_env(name, value);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    for (const auto& [name, value] : previous_) set_env(name, value);
+}
+
+// The root search falls back to APPDATA, LOCALAPPDATA and HOME; a launcher root left in the real
+// home must not decide a test.
+LauncherRootFixture::LauncherRootFixture()
+    : root_(outer_.path() / "OrvaneLauncher"),
+      env_({{"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt}, {"HOME", (outer_.path() / "home").string()}}) {
     std::filesystem::create_directories(root_ / "src-desktop");
     std::filesystem::create_directories(root_ / "config");
     previous_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
-    for (const char* name : kRootFallbackVariables) {
-        const char* value = std::getenv(name);
-        previous_env_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        ::unsetenv(name);
-    }
-    ::setenv("HOME", (outer_.path() / "home").c_str(), 1);
 }
 
 LauncherRootFixture::~LauncherRootFixture() {
     std::error_code ec;
     std::filesystem::current_path(previous_cwd_, ec);
-    for (const auto& [name, value] : previous_env_) {
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
 }
 
 void write_text(const Path& path, const std::string& text) {

@@ -26,6 +26,19 @@ private:
     Path path_;
 };
 
+// Environment entries set (no value: unset) while the object lives, then put back as they were.
+class ScopedEnv {
+public:
+    using Entries = std::map<std::string, std::optional<std::string>>;
+    explicit ScopedEnv(const Entries& entries);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    Entries previous_;
+};
+
 // A temporary project tree (markers src-desktop and config) that is the current folder while
 // the object lives, so resolve_launcher_root() finds it. Orvane_Aion lies beside it.
 class LauncherRootFixture {
@@ -39,7 +52,7 @@ private:
     TempDir outer_;
     Path root_;
     Path previous_cwd_;
-    std::map<std::string, std::optional<std::string>> previous_env_;
+    ScopedEnv env_;
 };
 
 void write_text(const Path& path, const std::string& text);  // creates parent folders
