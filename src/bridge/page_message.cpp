@@ -16,7 +16,9 @@ void write_reply(const Json& reply, std::ostream& out) {
 }
 
 std::string reply_text(const Json& reply) {
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::ostringstream out;
+    write_reply(reply, out);
+    return std::move(out).str();
 }
 
 std::string error_reply(const std::string& text) {
