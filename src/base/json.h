@@ -8,6 +8,12 @@ namespace orvane {
 
 using Json = nlohmann::ordered_json;
 
+// A value in its written form: compact JSON text, byte for byte as `Json::dump()` (invalid UTF-8
+// replaced) writes it. Web replies go to the page in this form, so a large one never becomes a tree.
+struct WrittenJson {
+    std::string text;
+};
+
 // Appends a member whose key the object does not hold yet in O(1); Json's own operator[] and
 // emplace first search the members one by one, which makes building a large object quadratic.
 void append_new_member(Json& object, std::string key, Json value);

@@ -50,8 +50,8 @@ struct BodyTraits<R (C::*)(CommandContext&, A...) const> {
 
 template <class Body, class... A, std::size_t... I>
 CommandRow make_row(const char* name, AccessGate gate, Body body, std::tuple<A...>*, std::index_sequence<I...>) {
-    CommandBody run = [body](CommandContext& context, const DecodedArgs& args) -> CommandResult {
-        return body(context, A{args.get<typename A::Value>(I)}...);
+    CommandBody run = [body](CommandContext& context, const DecodedArgs& args) -> CommandAnswer {
+        return to_command_answer(body(context, A{args.get<typename A::Value>(I)}...));
     };
     return CommandRow{name, {A::spec()...}, std::move(run), gate};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A command's outcome and the JSON forms its values take across the bridge.
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/result.h"
@@ -9,6 +10,19 @@
 namespace orvane {
 
 using CommandResult = Expected<Json>;
+
+// What a body answers: a value, or a value already written (a web reply passed on as it came).
+using CommandValue = std::variant<Json, WrittenJson>;
+using CommandAnswer = Expected<CommandValue>;
+
+inline CommandAnswer to_command_answer(CommandResult result) {
+    ORVANE_TRY(result);
+    return CommandValue(std::move(*result));
+}
+inline CommandAnswer to_command_answer(Expected<WrittenJson> result) {
+    ORVANE_TRY(result);
+    return CommandValue(std::move(*result));
+}
 
 inline Json to_json_value(Unit) { return nullptr; }
 inline Json to_json_value(const std::string& text) { return text; }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/settings_access.h"
+#include "platform/json_reader.h"
 
 namespace orvane {
 
@@ -12,6 +13,20 @@ CommandResult dispatch_command(CommandContext& context, const std::string& name,
 
 CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
                                const std::string& name, const Json& args) {
+    auto answer = answer_command(table, context, name, args);
+    ORVANE_TRY(answer);
+    if (auto* value = std::get_if<Json>(&*answer)) return std::move(*value);
+    auto value = platform::parse_json_text(std::get<WrittenJson>(*answer).text);
+    if (!value) return Error{"command " + name + " answered malformed JSON: " + value.error()};
+    return value;
+}
+
+CommandAnswer answer_command(CommandContext& context, const std::string& name, const Json& args) {
+    return answer_command(command_table(), context, name, args);
+}
+
+CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context,
+                             const std::string& name, const Json& args) {
     const CommandRow* row = nullptr;
     for (const auto& candidate : table) {
         if (name == candidate.name) {

@@ -17,7 +17,7 @@ struct CommandContext {
     platform::OpenFacility& open;  // the application handle's open facility
 };
 
-using CommandBody = std::function<CommandResult(CommandContext&, const DecodedArgs&)>;
+using CommandBody = std::function<CommandAnswer(CommandContext&, const DecodedArgs&)>;
 
 // Who may run a command: anyone, or only in mode "dev" (exactly), with the command's own refusal.
 // The gate is checked after the arguments decode and before the body runs.
@@ -42,5 +42,9 @@ CommandResult dispatch_command(CommandContext& context, const std::string& name,
 // The same over a given table (tests use small tables of their own).
 CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
                                const std::string& name, const Json& args);
+// The same answer as the body gave it: a written value stays text (the page's writer passes it on).
+CommandAnswer answer_command(CommandContext& context, const std::string& name, const Json& args);
+CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context,
+                             const std::string& name, const Json& args);
 
 }  // namespace orvane

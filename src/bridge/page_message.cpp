@@ -47,12 +47,13 @@ void write_page_answer(CommandContext& context, std::string_view message, std::o
         auto args = call.find("args");
         Json arguments = args == call.end() ? Json(nullptr) : std::move(*args);
 
-        CommandResult result = dispatch_command(context, name->get<std::string>(), arguments);
-        if (!result) return void(out << error_reply(result.error()));
-        Json reply = Json::object();
-        reply["ok"] = true;
-        reply["value"] = std::move(*result);
-        write_reply(reply, out);
+        CommandAnswer answer = answer_command(context, name->get<std::string>(), arguments);
+        if (!answer) return void(out << error_reply(answer.error()));
+        // {"ok":true,"value":VALUE}, as the reply object would be written.
+        out << R"({"ok":true,"value":)";
+        if (auto* value = std::get_if<Json>(&*answer)) write_reply(*value, out);
+        else out << std::get<WrittenJson>(*answer).text;
+        out << '}';
     } catch (const std::exception& e) {
         out << error_reply(std::string("command bridge failure: ") + e.what());
     } catch (...) {

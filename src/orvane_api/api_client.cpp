@@ -9,6 +9,8 @@
 #include "platform/fs.h"
 #include "platform/json_reader.h"
 
+#include <variant>
+
 namespace orvane {
 namespace {
 
@@ -37,6 +39,55 @@ const char* service_failure_kind(std::uint16_t status) {
     if (status >= 500) return "ServerError";
     return "ApiError";
 }
+
+// The envelope of a reply whose result says `ok: false`.
+Json service_failure_envelope(std::uint16_t status, const std::string& message, bool two_factor_required) {
+    Json error = Json::object();
+    error["kind"] = service_failure_kind(status);
+    error["message"] = message;
+    error["status"] = status;
+    if (two_factor_required) error["twoFactorRequired"] = true;
+    Json envelope = Json::object();
+    envelope["ok"] = false;
+    envelope["error"] = std::move(error);
+    return envelope;
+}
+
+Json unreadable_reply_envelope(std::uint16_t status) {
+    if (status >= 200 && status <= 299)
+        return make_error_envelope("InvalidJson", "API returned non-JSON response", status, "Expected JSON body");
+    return error_envelope_for_status(status);
+}
+
+WrittenJson written(const Json& value) { return {value.dump(-1, ' ', false, Json::error_handler_t::replace)}; }
+
+// {"ok":true,"data":DATA,"meta":{"status":S}} around the data's text, which has room for it.
+WrittenJson success_envelope_text(std::string data, std::uint16_t status) {
+    data.insert(0, R"({"ok":true,"data":)");
+    data += R"(,"meta":{"status":)";
+    data += std::to_string(status);
+    data += "}}";
+    return {std::move(data)};
+}
+
+// The top-level object without `ok`, its last member in the place `ok` held (as the tree does).
+std::string object_without_ok(std::string text, const platform::MemberSpan& ok, const platform::MemberSpan& last) {
+    if (ok.key == last.key) {
+        // `ok` is last: it goes with the comma before it, or it was the only member.
+        if (ok.key == 1) return "{}";
+        text.erase(ok.key - 1, ok.end - ok.key + 1);
+        return text;
+    }
+    std::string out;
+    out.reserve(text.size());
+    out.append(text, 0, ok.key);
+    out.append(text, last.key, last.end - last.key);
+    out.append(text, ok.end, last.key - 1 - ok.end);
+    out += '}';
+    return out;
+}
+
+enum TopKey { kOkKey, kDataKey, kErrorKey, kMessageKey, kTwoFactorKey };
 
 }  // namespace
 
@@ -96,31 +147,63 @@ Json interpret_api_body(Json body, std::uint16_t status) {
     std::string message = kServiceFailed;
     if (auto e = body.find("error"); e != body.end() && e->is_string()) message = e->get<std::string>();
     else if (auto m = body.find("message"); m != body.end() && m->is_string()) message = m->get<std::string>();
-    Json error = Json::object();
-    error["kind"] = service_failure_kind(status);
-    error["message"] = message;
-    error["status"] = status;
-    if (auto two = body.find("twoFactorRequired"); two != body.end() && two->is_boolean() && two->get<bool>())
-        error["twoFactorRequired"] = true;
-    Json envelope = Json::object();
-    envelope["ok"] = false;
-    envelope["error"] = std::move(error);
-    return envelope;
+    auto two = body.find("twoFactorRequired");
+    return service_failure_envelope(status, message, two != body.end() && two->is_boolean() && two->get<bool>());
 }
 
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     // Replies are cleaned only when they need it: a valid UTF-8 body is read where it lies.
     auto parsed = platform::is_valid_utf8(body_bytes) ? platform::parse_json_text(body_bytes)
                                                       : platform::parse_json_text(platform::utf8_lossy(body_bytes));
-    bool success = status >= 200 && status <= 299;
     if (parsed) return interpret_api_body(std::move(*parsed), status);
-    if (success) return make_error_envelope("InvalidJson", "API returned non-JSON response", status, "Expected JSON body");
-    return error_envelope_for_status(status);
+    return unreadable_reply_envelope(status);
 }
 
-Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
-                                  const std::optional<Json>& body, const std::optional<std::string>& game,
-                                  const ApiRequestOptions& options) {
+WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& body_bytes) {
+    std::string cleaned;
+    if (!platform::is_valid_utf8(body_bytes)) cleaned = platform::utf8_lossy(body_bytes);
+    auto compact = platform::write_compact_json(cleaned.empty() ? std::string_view(body_bytes) : cleaned,
+                                                {"ok", "data", "error", "message", "twoFactorRequired"});
+    if (!compact) return written(unreadable_reply_envelope(status));
+    if (!*compact) return written(envelope_from_reply(status, body_bytes));  // a repeated key
+    platform::CompactJson& reply = **compact;
+    auto value_text = [&](TopKey key) {
+        const auto& span = reply.named[key];
+        return span ? std::string_view(reply.text).substr(span->value, span->end - span->value) : std::string_view();
+    };
+    std::string_view ok = value_text(kOkKey);
+    if (!reply.is_object || (ok != "true" && ok != "false")) return success_envelope_text(std::move(reply.text), status);
+
+    if (ok == "true") {
+        if (const auto& data = reply.named[kDataKey]) {
+            reply.text.erase(data->end);
+            reply.text.erase(0, data->value);
+            return success_envelope_text(std::move(reply.text), status);
+        }
+        return success_envelope_text(object_without_ok(std::move(reply.text), *reply.named[kOkKey], *reply.last),
+                                     status);
+    }
+
+    auto text_of = [&](TopKey key) -> std::optional<std::string> {
+        std::string_view value = value_text(key);
+        if (value.empty() || value.front() != '"') return std::nullopt;
+        auto parsed = platform::parse_json_text(value);
+        if (!parsed) return std::nullopt;
+        return parsed->get<std::string>();
+    };
+    std::optional<std::string> message = text_of(kErrorKey);
+    if (!message) message = text_of(kMessageKey);
+    return written(service_failure_envelope(status, message ? *message : kServiceFailed, value_text(kTwoFactorKey) == "true"));
+}
+
+namespace {
+
+// Sends one request over the shared client under the client lock: the reply, or the envelope of a
+// failure to get one.
+Expected<std::variant<platform::HttpResponse, Json>> send_api_request(
+    AppState& state, const std::string& method, const std::string& path, const std::optional<Json>& body,
+    const std::optional<std::string>& game, const ApiRequestOptions& options) {
+    using Reply = std::variant<platform::HttpResponse, Json>;
     auto config = snapshot_launcher_config(state);
     ORVANE_TRY(config);
 
@@ -139,11 +222,32 @@ Expected<Json> execute_api_request(AppState& state, const std::string& method, c
     if (game) request.headers.push_back({"X-Orvane-Launcher-Game", *game});
     if (body) request.json_body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
 
-    if (!*client) return error_envelope_for_failure(platform::HttpFailure{});
+    if (!*client) return Reply(error_envelope_for_failure(platform::HttpFailure{}));
     auto outcome = platform::send_http_request(**client, request);
-    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome)) return error_envelope_for_failure(*failure);
-    const auto& response = std::get<platform::HttpResponse>(outcome);
+    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome))
+        return Reply(error_envelope_for_failure(*failure));
+    return Reply(std::move(std::get<platform::HttpResponse>(outcome)));
+}
+
+}  // namespace
+
+Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
+                                  const std::optional<Json>& body, const std::optional<std::string>& game,
+                                  const ApiRequestOptions& options) {
+    ORVANE_TRY_LET(reply, send_api_request(state, method, path, body, game, options));
+    if (auto* failure = std::get_if<Json>(&reply)) return std::move(*failure);
+    const auto& response = std::get<platform::HttpResponse>(reply);
     return envelope_from_reply(response.status, response.body);
+}
+
+Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method,
+                                                  const std::string& path, const std::optional<Json>& body,
+                                                  const std::optional<std::string>& game,
+                                                  const ApiRequestOptions& options) {
+    ORVANE_TRY_LET(reply, send_api_request(state, method, path, body, game, options));
+    if (auto* failure = std::get_if<Json>(&reply)) return written(*failure);
+    const auto& response = std::get<platform::HttpResponse>(reply);
+    return envelope_text_from_reply(response.status, response.body);
 }
 
 }  // namespace orvane

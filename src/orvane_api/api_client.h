@@ -32,11 +32,18 @@ Json make_error_envelope(const std::string& kind, const std::string& message,
 Json interpret_api_body(Json body, std::uint16_t status);
 // The envelope of a reply: status plus raw body bytes (not UTF-8, not JSON and empty included).
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes);
+// The same envelope in its written form, built from the body's text without a tree in between.
+WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& body_bytes);
 
 // Sends one request over the shared client under the client lock and answers its envelope. The
 // only error is a poisoned lock.
 Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
                                   const std::optional<Json>& body, const std::optional<std::string>& game,
                                   const ApiRequestOptions& options = {});
+// The same, answering the envelope in its written form, as commands pass it to the page.
+Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method,
+                                                  const std::string& path, const std::optional<Json>& body,
+                                                  const std::optional<std::string>& game,
+                                                  const ApiRequestOptions& options = {});
 
 }  // namespace orvane

@@ -15,6 +15,8 @@
 namespace orvane::platform {
 
 class JsonReader;
+struct CompactState;
+struct CompactJson;
 
 struct StructField {
     const char* name;
@@ -77,6 +79,12 @@ private:
     Status parse_ident(const char* rest);
     Expected<Number> parse_number();
     Expected<Json> parse_value(int depth);
+    // null, true, false or a number beginning with `c`; nullopt when `c` begins none of them.
+    std::optional<Expected<Json>> parse_scalar(unsigned char c);
+    // The value written compact into the state's text; `level` 0 is the top-level value.
+    Status write_value(CompactState& state, int level);
+    friend Expected<std::optional<CompactJson>> write_compact_json(std::string_view,
+                                                                   const std::vector<std::string_view>&);
     // Consumes a value of the wrong kind as serde_json does and names it for the error.
     Error invalid_type(const std::string& expected);
     std::string describe_number(const Number& n) const;
@@ -100,5 +108,27 @@ private:
 
 // A whole text as one JSON value; trailing characters and nesting beyond 127 levels are refused.
 Expected<Json> parse_json_text(std::string_view text);
+
+// Where a member of the top-level object lies in a compact text.
+struct MemberSpan {
+    std::size_t key = 0;    // its key's opening quote
+    std::size_t value = 0;  // the first character of its value
+    std::size_t end = 0;    // one past its value
+};
+
+// A value in its written form, and where some members of the top-level object lie in it.
+struct CompactJson {
+    std::string text;  // with room for a short envelope around it
+    bool is_object = false;
+    std::vector<std::optional<MemberSpan>> named;  // one per top-level key asked for
+    std::optional<MemberSpan> last;                // the top-level object's last member
+};
+
+// The text's value written compact, byte for byte as `Json::dump()` writes what parse_json_text
+// reads from it, without building the value: a large reply costs its text, not a tree. An
+// object that repeats a key gives nullopt (its first place takes the last value, which only the
+// tree knows; callers read it as a tree then). Texts parse_json_text refuses are refused.
+Expected<std::optional<CompactJson>> write_compact_json(std::string_view text,
+                                                        const std::vector<std::string_view>& top_keys);
 
 }  // namespace orvane::platform

@@ -1,5 +1,6 @@
-// The web service's reply as the launcher reads it: the envelope from status and raw body, the
-// service's result format, redaction and the shape summary.
+// The web service's reply as the launcher reads it: the envelope from status and raw body (as a
+// tree and as text, which must agree), the service's result format, redaction and the shape
+// summary.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto status = static_cast<std::uint16_t>((data[0] << 8 | data[1]) % 1000);
     const std::string body(reinterpret_cast<const char*>(data + 2), size - 2);
     orvane::Json envelope = orvane::envelope_from_reply(status, body);
-    (void)envelope.dump(-1, ' ', false, orvane::Json::error_handler_t::replace);
+    // The envelope written from the text must be the tree's, byte for byte.
+    if (orvane::envelope_text_from_reply(status, body).text !=
+        envelope.dump(-1, ' ', false, orvane::Json::error_handler_t::replace))
+        __builtin_trap();
     if (auto parsed = orvane::platform::parse_json_text(body)) {
         (void)orvane::interpret_api_body(*parsed, status);
         orvane::Json redacted = orvane::redact_json_value(*parsed, 0);

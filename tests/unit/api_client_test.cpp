@@ -74,6 +74,7 @@ TEST(Envelopes, InterpretServiceBodies) {
     for (const auto& c : cases) {
         Json body = Json::parse(c.body);
         EXPECT_EQ(interpret_api_body(body, static_cast<std::uint16_t>(c.status)).dump(), c.expected) << c.body;
+        EXPECT_EQ(envelope_text_from_reply(static_cast<std::uint16_t>(c.status), c.body).text, c.expected) << c.body;
     }
 }
 
@@ -105,6 +106,43 @@ TEST(Envelopes, RepliesThatAreNotJson) {
     for (const auto& c : cases) {
         EXPECT_EQ(envelope_from_reply(static_cast<std::uint16_t>(c.status), c.body).dump(), c.expected)
             << c.status << " " << c.body.substr(0, 40);
+        EXPECT_EQ(envelope_text_from_reply(static_cast<std::uint16_t>(c.status), c.body).text, c.expected)
+            << c.status << " " << c.body.substr(0, 40);
+    }
+}
+
+// The written envelope, built from the text, is the tree's envelope written: where `ok` and the
+// last member stand, spacing, escapes in the service's message, and repeated keys (left to the tree).
+TEST(Envelopes, WrittenFromTheTextAsTheTreeWritesThem) {
+    const char* bodies[] = {
+        R"({"ok":true})",
+        R"({"ok":true,"a":1})",
+        R"({"a":1,"ok":true,"b":2})",
+        R"({"ok":true,"a":1,"last":[2]})",
+        R"({"a":1,"b":2,"ok":true,"last":{}})",
+        R"({"a":1,"ok":false})",
+        R"( { "ok" : true , "data" : [ 1 , 2.50 ] , "more" : 1 } )",
+        R"({"data":{"inner":1},"ok":true})",
+        R"({"ok":false,"error":"é
+"quoted"","message":"m"})",
+        R"({"ok":false,"error":5,"message":"from message"})",
+        R"({"ok":false,"twoFactorRequired":true,"error":"code needed"})",
+        R"({"ok":false,"twoFactorRequired":false})",
+        R"({"ok":null,"data":1})",
+        R"({"ok":true,"ok":false,"data":1})",
+        R"({"ok":true,"data":{"a":1,"a":2}})",
+        R"({"ok":false,"error":"first","error":"second"})",
+        R"([{"ok":false}])",
+        "{\"ok\":false,\"error\":\"caf\xff\"}",
+        "\"caf\xc3\xa9\"",
+    };
+    for (const char* body : bodies) {
+        for (int status : {200, 401, 500}) {
+            auto code = static_cast<std::uint16_t>(status);
+            EXPECT_EQ(envelope_text_from_reply(code, body).text,
+                      envelope_from_reply(code, body).dump(-1, ' ', false, Json::error_handler_t::replace))
+                << status << " " << body;
+        }
     }
 }
 

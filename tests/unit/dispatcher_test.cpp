@@ -95,6 +95,12 @@ TEST(ArgumentDecoding, EveryKind) {
     }
 }
 
+// A body that answers a value tree, as most bodies do.
+template <class F>
+CommandBody tree_body(F f) {
+    return [f](CommandContext& c, const DecodedArgs& a) { return to_command_answer(f(c, a)); };
+}
+
 // A small table of its own: bodies that record what they got, fail, or fail unexpectedly.
 Json g_received;
 int g_runs = 0;
@@ -112,33 +118,33 @@ const std::vector<CommandRow>& test_table() {
         {"all_kinds",
          {{"text", A::Text}, {"flag", A::Boolean}, {"count", A::UnsignedInteger}, {"note", A::OptionalText},
           {"value", A::JsonValue}},
-         record},
-        {"refuse", {}, [](CommandContext&, const DecodedArgs&) -> CommandResult { return Error{"Игра не подключена."}; }},
+         tree_body(record)},
+        {"refuse", {}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { return Error{"Игра не подключена."}; })},
         {"throw_holding_settings", {},
-         [](CommandContext& c, const DecodedArgs&) -> CommandResult {
+         tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.launcher_config.lock();
              lock->theme = "half-changed";
              throw std::runtime_error("boom");
-         }},
+         })},
         {"throw_anything_holding_session", {},
-         [](CommandContext& c, const DecodedArgs&) -> CommandResult {
+         tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.session_state.lock();
              throw 42;
-         }},
+         })},
         {"throw_holding_nothing", {},
-         [](CommandContext&, const DecodedArgs&) -> CommandResult { throw std::logic_error("no lock"); }},
+         tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { throw std::logic_error("no lock"); })},
         {"read_settings", {},
-         [](CommandContext& c, const DecodedArgs&) { return to_command_result(snapshot_launcher_config(c.state)); }},
-        {"dev_tool", {{"text", A::Text}}, [](CommandContext&, const DecodedArgs&) -> CommandResult {
+         tree_body([](CommandContext& c, const DecodedArgs&) { return to_command_result(snapshot_launcher_config(c.state)); })},
+        {"dev_tool", {{"text", A::Text}}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult {
              ++g_runs;
              return Json("ran");
-         }, dev_only("dev_tool is for dev only")},
+         }), dev_only("dev_tool is for dev only")},
         {"read_session", {},
-         [](CommandContext& c, const DecodedArgs&) -> CommandResult {
+         tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.session_state.lock();
              if (lock.broken()) return Error{kPoisonedLock};
              return Json(lock->rememberMe);
-         }},
+         })},
     };
     return rows;
 }

@@ -44,6 +44,9 @@ TEST(JsonReader, SyntaxErrorsCarryReaderTextsAndPositions) {
         auto parsed = parse_json_text(c.input);
         ASSERT_FALSE(parsed) << c.input;
         EXPECT_EQ(parsed.error(), c.error) << c.input;
+        auto compact = write_compact_json(c.input, {});
+        ASSERT_FALSE(compact) << c.input;
+        EXPECT_EQ(compact.error(), c.error) << c.input;
     }
 }
 
@@ -84,6 +87,69 @@ TEST(JsonReader, LargeObjectsKeepOrderAndTakeTheLastOfRepeatedKeys) {
         EXPECT_EQ(parsed->dump(), expected) << c.members;
         EXPECT_EQ(parsed->size(), static_cast<std::size_t>(c.members));
     }
+}
+
+std::string dump_of_tree(std::string_view text) {
+    auto parsed = parse_json_text(text);
+    return parsed ? parsed->dump(-1, ' ', false, Json::error_handler_t::replace) : "refused: " + parsed.error();
+}
+
+// The written form is what the tree would have written, whatever the text's spacing, escapes and
+// number forms; an object that repeats a key, at any depth, is left to the tree.
+TEST(CompactJson, WritesWhatTheTreeWrites) {
+    std::string many = "{";
+    for (int i = 0; i < 5000; ++i) many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[" + std::to_string(i) + "]";
+    many += "}";
+    const std::vector<std::string> texts = {
+        " {\n\t\"a\" : [ 1 , 2 ] ,\r\"b\":{ } , \"c\" : [ ] } ",
+        R"([0,-0,1.5,2.50,1E2,1e-7,-1e+300,0.1,123456789012345678901234567890])",
+        R"([-9223372036854775808,-9223372036854775809,18446744073709551615,18446744073709551616])",
+        R"(["\/\b\f\n\r\t\u0000\u001f\u007f\u00e9\ud83d\ude00","é\"\\",""])",
+        R"({"\u0041":"key escaped","":null,"t":true,"f":false})",
+        std::string(127, '[') + std::string(127, ']'),
+        many,
+        "\"top-level text\"",
+        "42",
+    };
+    for (const auto& text : texts) {
+        auto compact = write_compact_json(text, {});
+        ASSERT_TRUE(compact) << compact.error();
+        ASSERT_TRUE(*compact) << text.substr(0, 60);
+        EXPECT_EQ((*compact)->text, dump_of_tree(text)) << text.substr(0, 60);
+    }
+    const std::vector<std::string> repeated = {
+        R"({"a":1,"a":2})",
+        R"([{"b":{"x":1,"y":2,"x":3}}])",
+        many.substr(0, many.size() - 1) + R"(,"k4999":0})",
+    };
+    for (const auto& text : repeated) {
+        auto compact = write_compact_json(text, {});
+        ASSERT_TRUE(compact) << compact.error();
+        EXPECT_FALSE(*compact) << text.substr(0, 60);
+    }
+}
+
+TEST(CompactJson, FindsNamedMembersOfTheTopLevelObjectOnly) {
+    auto compact = write_compact_json(R"( {"x":{"ok":1}, "ok" : true, "data":[1, 2], "last":"z"} )",
+                                      {"ok", "data", "missing"});
+    ASSERT_TRUE(compact && *compact);
+    const CompactJson& c = **compact;
+    auto value = [&](const std::optional<MemberSpan>& span) { return c.text.substr(span->value, span->end - span->value); };
+    EXPECT_EQ(c.text, R"({"x":{"ok":1},"ok":true,"data":[1,2],"last":"z"})");
+    EXPECT_TRUE(c.is_object);
+    ASSERT_TRUE(c.named[0] && c.named[1]);
+    EXPECT_EQ(value(c.named[0]), "true");
+    EXPECT_EQ(c.text.substr(c.named[0]->key, 4), R"("ok")");
+    EXPECT_EQ(value(c.named[1]), "[1,2]");
+    EXPECT_FALSE(c.named[2]);
+    ASSERT_TRUE(c.last);
+    EXPECT_EQ(c.text.substr(c.last->key, c.last->end - c.last->key), R"("last":"z")");
+
+    auto array = write_compact_json(R"([{"ok":true}])", {"ok"});
+    ASSERT_TRUE(array && *array);
+    EXPECT_FALSE((*array)->is_object);
+    EXPECT_FALSE((*array)->named[0]);
+    EXPECT_FALSE((*array)->last);
 }
 
 // A record of one required text, one optional text and one 16-bit number.
