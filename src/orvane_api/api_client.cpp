@@ -79,7 +79,7 @@ std::string object_without_ok(std::string text, const platform::MemberSpan& ok, 
         return text;
     }
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.capacity());  // the same room for the envelope
     out.append(text, 0, ok.key);
     out.append(text, last.key, last.end - last.key);
     out.append(text, ok.end, last.key - 1 - ok.end);
