@@ -1,7 +1,8 @@
 // The window beside a bare GTK + WebKitGTK page, in A B A B pairs under a private X server:
 // spawn to the page's first game-list call (seen as the opening of config/games), CPU of all the
 // program's processes to that point, their peak memory, idle CPU once the login view shows, and
-// the bridge round trip through WebDriver on the automation builds.
+// the bridge round trip through WebDriver on the automation builds. Further A B pairs that stop at
+// the first page command add samples to the start-up figures.
 #include <dirent.h>
 #include <signal.h>
 #include <poll.h>
@@ -159,7 +160,16 @@ double tree_cpu_ms(const std::vector<int>& pids) {
     return sum;
 }
 
-Sample measure_run(const std::string& program, const std::string& display, const Options& opt) {
+void stop(Child& child) {
+    for (int p : tree_of(child.pid()))
+        if (p != child.pid()) ::kill(p, SIGTERM);
+    ::kill(child.pid(), SIGTERM);
+    if (!child.wait_for_exit(std::chrono::seconds(3))) ::kill(child.pid(), SIGKILL);
+}
+
+// One start of the program; with `startup_only` it is stopped once the first page command is seen.
+Sample measure_run(const std::string& program, const std::string& display, const Options& opt,
+                   bool startup_only = false) {
     Tree tree;
     int watch_fd = ::inotify_init1(IN_CLOEXEC);
     ::inotify_add_watch(watch_fd, (tree.root / "config" / "games").c_str(), IN_OPEN);
@@ -182,6 +192,13 @@ Sample measure_run(const std::string& program, const std::string& display, const
     if (!seen) return s;
     s.startup_ms = std::chrono::duration<double, std::milli>(first - start).count();
     s.startup_cpu_ms = tree_cpu_ms(tree_of(child.pid()));
+    if (startup_only) {
+        s.ok = child.running();
+        stop(child);
+        // The engine's processes end after the program; the next start should not meet them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return s;
+    }
 
     // The login view settles, then the processes should sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
@@ -192,10 +209,7 @@ Sample measure_run(const std::string& program, const std::string& display, const
     s.idle_cpu_ms = cpu_ms_between(before, thread_cpu_ns(pids));
     for (int p : pids) s.peak_mib += hwm_mib_of(p);
     s.ok = child.running();
-    for (int p : pids)
-        if (p != child.pid()) ::kill(p, SIGTERM);
-    ::kill(child.pid(), SIGTERM);
-    if (!child.wait_for_exit(std::chrono::seconds(3))) ::kill(child.pid(), SIGKILL);
+    stop(child);
     return s;
 }
 
@@ -275,6 +289,13 @@ int main(int argc, char** argv) {
         launcher.push_back(a);
         bare.push_back(b);
     }
+    // Start-up varies more from run to run than the other figures: further A B pairs that stop at
+    // the first page command add samples to the two start-up figures only.
+    std::vector<Sample> launcher_starts = launcher, bare_starts = bare;
+    for (int i = 0; i < (opt.quick ? 1 : 20); ++i) {
+        launcher_starts.push_back(measure_run(opt.launcher, xserver.display(), opt, true));
+        bare_starts.push_back(measure_run(opt.bare, xserver.display(), opt, true));
+    }
     int calls = opt.quick ? 50 : 500;
     std::vector<double> rt_launcher, rt_bare;
     for (int i = 0; i < (opt.quick ? 1 : 3); ++i) {
@@ -284,19 +305,23 @@ int main(int argc, char** argv) {
 
     bench::Table table;
     table.title = "window beside a bare GTK + WebKitGTK page (medians of " + std::to_string(pairs) +
-                  " A B pairs; ratio = launcher / bare)";
+                  " A B pairs, start-up of " + std::to_string(launcher_starts.size()) +
+                  "; ratio = launcher / bare)";
     bool all_ok = true;
     for (const auto& s : launcher) all_ok = all_ok && s.ok;
     for (const auto& s : bare) all_ok = all_ok && s.ok;
+    for (const auto& s : launcher_starts) all_ok = all_ok && s.ok;
+    for (const auto& s : bare_starts) all_ok = all_ok && s.ok;
     struct Figure {
         const char* name;
         const char* unit;
         double (*of)(const Sample&);
+        bool startup;
     } figures[] = {
-        {"spawn to first page command", "ms", [](const Sample& s) { return s.startup_ms; }},
-        {"CPU to first page command", "ms", [](const Sample& s) { return s.startup_cpu_ms; }},
-        {"peak RSS, all processes", "MiB", [](const Sample& s) { return s.peak_mib; }},
-        {"idle CPU at login view", "ms", [](const Sample& s) { return s.idle_cpu_ms; }},
+        {"spawn to first page command", "ms", [](const Sample& s) { return s.startup_ms; }, true},
+        {"CPU to first page command", "ms", [](const Sample& s) { return s.startup_cpu_ms; }, true},
+        {"peak RSS, all processes", "MiB", [](const Sample& s) { return s.peak_mib; }, false},
+        {"idle CPU at login view", "ms", [](const Sample& s) { return s.idle_cpu_ms; }, false},
     };
     Json ratios = Json::object();
     auto add = [&](const std::string& name, const char* unit, double a, double b, bool ok) {
@@ -308,8 +333,8 @@ int main(int argc, char** argv) {
     };
     for (const auto& f : figures) {
         std::vector<double> a, b;
-        for (const auto& s : launcher) a.push_back(f.of(s));
-        for (const auto& s : bare) b.push_back(f.of(s));
+        for (const auto& s : f.startup ? launcher_starts : launcher) a.push_back(f.of(s));
+        for (const auto& s : f.startup ? bare_starts : bare) b.push_back(f.of(s));
         add(f.name, f.unit, median(a), median(b), all_ok);
     }
     add("bridge round trip", "ms", median(rt_launcher), median(rt_bare),

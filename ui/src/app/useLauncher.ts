@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { createFlows, fire, type Flows } from './flows';
 import { initialLauncherState, type LauncherState, type StateStore } from './state';
 
@@ -18,8 +18,10 @@ export function useLauncher(): { state: LauncherState; store: StateStore; flows:
   }, []);
   const flows = useMemo(() => createFlows(store), [store]);
 
+  // Started as soon as the first render is in the document, not after the next frame is painted:
+  // a passive effect waits for an animation frame, which delays the first command by tens of ms.
   const started = useRef(false);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (started.current) return;
     started.current = true;
     fire(flows.loadLauncherState());
