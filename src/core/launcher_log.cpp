@@ -22,7 +22,7 @@ Status write_launcher_log_level(const std::string& level, const std::string& are
     if (!made) return made;
     std::string line =
         format_launcher_log_line(platform::local_time_text("%Y-%m-%d %H:%M:%S"), level, area, message, details);
-    return platform::append_to_file(dir / "launcher.log", line);
+    return platform::append_line_to_file(dir / "launcher.log", line);
 }
 
 Status write_launcher_log(const std::string& message) {

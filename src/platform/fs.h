@@ -38,7 +38,9 @@ Status write_file_atomic(const Path& path, std::string_view bytes);
 Status copy_file_atomic(const Path& source, const Path& target);
 // Removes the temporaries that killed writers of `target` left behind.
 void remove_abandoned_temporaries(const Path& target);
-Status append_to_file(const Path& path, std::string_view bytes);
+// Appends a line that ends in '\n'. When the file ends inside a line (a writer killed in the middle
+// of one leaves that), the cut line is ended first, so it never swallows this one.
+Status append_line_to_file(const Path& path, std::string_view line);
 Status create_dir_all(const Path& path);
 
 Expected<Path> canonicalize(const Path& path);

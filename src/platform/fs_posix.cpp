@@ -254,8 +254,26 @@ Status copy_file_atomic(const Path& source, const Path& target) {
     return copied;
 }
 
-Status append_to_file(const Path& path, std::string_view bytes) {
-    return write_with_flags(path, bytes, O_CREAT | O_APPEND);
+Status append_line_to_file(const Path& path, std::string_view line) {
+    int fd = ::open(path.c_str(), O_CREAT | O_APPEND | O_RDWR | O_CLOEXEC, 0666);
+    // A file that may be written but not read is appended to unseen.
+    if (fd < 0 && errno == EACCES) return write_with_flags(path, line, O_CREAT | O_APPEND);
+    if (fd < 0) return errno_error();
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+    std::string ended;
+    if (last != '\n') {
+        ended.reserve(line.size() + 1);
+        ended += '\n';
+        ended += line;
+        line = ended;
+    }
+    Status written = write_all(fd, line);
+    int saved = errno;
+    if (::close(fd) != 0 && written) return errno_error();
+    errno = saved;
+    return written;
 }
 
 Status create_dir_all(const Path& path) {

@@ -59,6 +59,18 @@ TEST_F(LauncherLogFile, EntriesAppendAndCreateTheFolder) {
     EXPECT_TRUE(std::regex_match(read_text(log_file()), expected)) << read_text(log_file());
 }
 
+// A line cut short by a killed writer stays as it is; the next entry begins on a line of its own.
+TEST_F(LauncherLogFile, ACutLastLineIsEndedBeforeTheNextEntry) {
+    fs::create_directories(log_file().parent_path());
+    write_text(log_file(), "[2026-12-16 02:58:01] [INFO] [launcher] cut sh");
+    ASSERT_TRUE(write_launcher_log("next"));
+    ASSERT_TRUE(write_launcher_log("after"));
+    const std::regex expected(
+        R"(\[2026-12-16 02:58:01\] \[INFO\] \[launcher\] cut sh\n)"
+        R"(\[[^\]]+\] \[INFO\] \[launcher\] next\n\[[^\]]+\] \[INFO\] \[launcher\] after\n)");
+    EXPECT_TRUE(std::regex_match(read_text(log_file()), expected)) << read_text(log_file());
+}
+
 TEST_F(LauncherLogFile, ClearLeavesAnEmptyFile) {
     ASSERT_TRUE(clear_launcher_log());  // no folder, no file yet
     EXPECT_EQ(read_text(log_file()), "");
