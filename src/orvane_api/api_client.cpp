@@ -172,7 +172,8 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
         return span ? std::string_view(reply.text).substr(span->value, span->end - span->value) : std::string_view();
     };
     std::string_view ok = value_text(kOkKey);
-    if (!reply.is_object || (ok != "true" && ok != "false")) return success_envelope_text(std::move(reply.text), status);
+    if (!reply.is_object || (ok != "true" && ok != "false"))
+        return success_envelope_text(std::move(reply.text), status);
 
     if (ok == "true") {
         if (const auto& data = reply.named[kDataKey]) {
@@ -193,7 +194,8 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     };
     std::optional<std::string> message = text_of(kErrorKey);
     if (!message) message = text_of(kMessageKey);
-    return written(service_failure_envelope(status, message ? *message : kServiceFailed, value_text(kTwoFactorKey) == "true"));
+    bool two_factor = value_text(kTwoFactorKey) == "true";
+    return written(service_failure_envelope(status, message ? *message : kServiceFailed, two_factor));
 }
 
 namespace {

@@ -119,7 +119,8 @@ const std::vector<CommandRow>& test_table() {
          {{"text", A::Text}, {"flag", A::Boolean}, {"count", A::UnsignedInteger}, {"note", A::OptionalText},
           {"value", A::JsonValue}},
          tree_body(record)},
-        {"refuse", {}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { return Error{"Игра не подключена."}; })},
+        {"refuse", {},
+         tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { return Error{"Игра не подключена."}; })},
         {"throw_holding_settings", {},
          tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.launcher_config.lock();
@@ -134,7 +135,9 @@ const std::vector<CommandRow>& test_table() {
         {"throw_holding_nothing", {},
          tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { throw std::logic_error("no lock"); })},
         {"read_settings", {},
-         tree_body([](CommandContext& c, const DecodedArgs&) { return to_command_result(snapshot_launcher_config(c.state)); })},
+         tree_body([](CommandContext& c, const DecodedArgs&) {
+             return to_command_result(snapshot_launcher_config(c.state));
+         })},
         {"dev_tool", {{"text", A::Text}}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult {
              ++g_runs;
              return Json("ran");

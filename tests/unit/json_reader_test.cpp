@@ -134,7 +134,9 @@ TEST(CompactJson, FindsNamedMembersOfTheTopLevelObjectOnly) {
                                       {"ok", "data", "missing"});
     ASSERT_TRUE(compact && *compact);
     const CompactJson& c = **compact;
-    auto value = [&](const std::optional<MemberSpan>& span) { return c.text.substr(span->value, span->end - span->value); };
+    auto value = [&](const std::optional<MemberSpan>& span) {
+        return c.text.substr(span->value, span->end - span->value);
+    };
     EXPECT_EQ(c.text, R"({"x":{"ok":1},"ok":true,"data":[1,2],"last":"z"})");
     EXPECT_TRUE(c.is_object);
     ASSERT_TRUE(c.named[0] && c.named[1]);
