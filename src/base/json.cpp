@@ -73,6 +73,8 @@ std::string debug_quote(std::string_view text) {
     return out;
 }
 
+WrittenJson write_json(const Json& value) { return {value.dump(-1, ' ', false, Json::error_handler_t::replace)}; }
+
 std::string describe_unexpected(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null: return "null";

@@ -14,6 +14,9 @@ struct WrittenJson {
     std::string text;
 };
 
+// The value's written form.
+WrittenJson write_json(const Json& value);
+
 // Appends a member whose key the object does not hold yet in O(1); Json's own operator[] and
 // emplace first search the members one by one, which makes building a large object quadratic.
 void append_new_member(Json& object, std::string key, Json value);

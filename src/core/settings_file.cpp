@@ -82,7 +82,7 @@ Json to_json_value(const LauncherConfig& config) {
 }
 
 Expected<LauncherConfig> launcher_config_from_json(const Json& value) {
-    JsonReader reader(value.dump(-1, ' ', false, Json::error_handler_t::replace), false);
+    JsonReader reader(write_json(value).text, false);
     return read_config(reader);
 }
 

@@ -59,8 +59,6 @@ Json unreadable_reply_envelope(std::uint16_t status) {
     return error_envelope_for_status(status);
 }
 
-WrittenJson written(const Json& value) { return {value.dump(-1, ' ', false, Json::error_handler_t::replace)}; }
-
 // {"ok":true,"data":DATA,"meta":{"status":S}} around the data's text, which has room for it.
 WrittenJson success_envelope_text(std::string data, std::uint16_t status) {
     data.insert(0, R"({"ok":true,"data":)");
@@ -164,8 +162,8 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     if (!platform::is_valid_utf8(body_bytes)) cleaned = platform::utf8_lossy(body_bytes);
     auto compact = platform::write_compact_json(cleaned.empty() ? std::string_view(body_bytes) : cleaned,
                                                 {"ok", "data", "error", "message", "twoFactorRequired"});
-    if (!compact) return written(unreadable_reply_envelope(status));
-    if (!*compact) return written(envelope_from_reply(status, body_bytes));  // a repeated key
+    if (!compact) return write_json(unreadable_reply_envelope(status));
+    if (!*compact) return write_json(envelope_from_reply(status, body_bytes));  // a repeated key
     platform::CompactJson& reply = **compact;
     auto value_text = [&](TopKey key) {
         const auto& span = reply.named[key];
@@ -195,7 +193,7 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     std::optional<std::string> message = text_of(kErrorKey);
     if (!message) message = text_of(kMessageKey);
     bool two_factor = value_text(kTwoFactorKey) == "true";
-    return written(service_failure_envelope(status, message ? *message : kServiceFailed, two_factor));
+    return write_json(service_failure_envelope(status, message ? *message : kServiceFailed, two_factor));
 }
 
 namespace {
@@ -222,7 +220,7 @@ Expected<std::variant<platform::HttpResponse, Json>> send_api_request(
         {"X-Orvane-Launcher-Platform", kLauncherPlatform},
     };
     if (game) request.headers.push_back({"X-Orvane-Launcher-Game", *game});
-    if (body) request.json_body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (body) request.json_body = write_json(*body).text;
 
     if (!*client) return Reply(error_envelope_for_failure(platform::HttpFailure{}));
     auto outcome = platform::send_http_request(**client, request);
@@ -247,7 +245,7 @@ Expected<WrittenJson> execute_api_request_written(AppState& state, const std::st
                                                   const std::optional<std::string>& game,
                                                   const ApiRequestOptions& options) {
     ORVANE_TRY_LET(reply, send_api_request(state, method, path, body, game, options));
-    if (auto* failure = std::get_if<Json>(&reply)) return written(*failure);
+    if (auto* failure = std::get_if<Json>(&reply)) return write_json(*failure);
     const auto& response = std::get<platform::HttpResponse>(reply);
     return envelope_text_from_reply(response.status, response.body);
 }

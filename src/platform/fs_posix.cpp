@@ -32,14 +32,19 @@ Status write_all(int fd, std::string_view bytes) {
     return ok_status();
 }
 
-Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
-    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) return errno_error();
+// Writes all bytes and closes the file; a failed close after a good write is the error.
+Status write_all_and_close(int fd, std::string_view bytes) {
     Status written = write_all(fd, bytes);
     int saved = errno;
     if (::close(fd) != 0 && written) return errno_error();
     errno = saved;
     return written;
+}
+
+Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_error();
+    return write_all_and_close(fd, bytes);
 }
 
 // Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid. `invalid_prefix`
@@ -262,18 +267,10 @@ Status append_line_to_file(const Path& path, std::string_view line) {
     struct stat st {};
     char last = '\n';
     if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
-    std::string ended;
-    if (last != '\n') {
-        ended.reserve(line.size() + 1);
-        ended += '\n';
-        ended += line;
-        line = ended;
-    }
-    Status written = write_all(fd, line);
-    int saved = errno;
-    if (::close(fd) != 0 && written) return errno_error();
-    errno = saved;
-    return written;
+    if (last == '\n') return write_all_and_close(fd, line);
+    std::string ended = "\n";
+    ended += line;
+    return write_all_and_close(fd, ended);
 }
 
 Status create_dir_all(const Path& path) {
