@@ -6,6 +6,9 @@
 #include "orvane_api/redaction.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/json_reader.h"
+#include "platform/json_writer.h"
+#include "platform/written_json.h"
 
 namespace orvane {
 namespace {
@@ -20,15 +23,34 @@ Json unsupported_key_result(const std::string& key) {
     return result;
 }
 
-std::uint64_t envelope_status(const Json& envelope) {
-    auto meta = envelope.find("meta");
-    if (meta == envelope.end() || !meta->is_object()) return 200;
+// The reply's status as the envelope's meta records it; 200 when it records none.
+std::uint64_t meta_status(std::optional<std::string_view> meta_text) {
+    if (!meta_text) return 200;
+    auto meta = platform::parse_json_text(*meta_text);
+    if (!meta || !meta->is_object()) return 200;
     auto status = meta->find("status");
     if (status == meta->end()) return 200;
     if (status->is_number_unsigned()) return status->get<std::uint64_t>();
     if (status->is_number_integer() && status->get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(status->get<std::int64_t>());
     return 200;
+}
+
+// The members of the envelope a capture reads, as they lie in its written form.
+struct EnvelopeParts {
+    std::optional<std::string_view> ok, data, meta, error;
+};
+
+EnvelopeParts envelope_parts(std::string_view envelope) {
+    EnvelopeParts parts;
+    if (envelope.empty() || envelope[0] != '{') return parts;
+    platform::for_each_written_member(envelope, [&](const platform::WrittenMember& member) {
+        if (member.key == R"("ok")") parts.ok = member.value;
+        else if (member.key == R"("data")") parts.data = member.value;
+        else if (member.key == R"("meta")") parts.meta = member.value;
+        else if (member.key == R"("error")") parts.error = member.value;
+    });
+    return parts;
 }
 
 std::string slashes_forward(std::string text) {
@@ -76,52 +98,69 @@ std::string rfc3339_with_trimmed_fraction(const std::string& text) {
     return text.substr(0, dot) + kept + text.substr(end);
 }
 
-std::string encode_sample_json(const Json& value) {
-    return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
-
-Expected<Json> capture_contract_sample(AppState& state, const std::string& endpoint_key,
-                                       const ApiRequestOptions& options) {
+Expected<ContractSample> capture_contract_sample(AppState& state, const std::string& endpoint_key,
+                                                 const ApiRequestOptions& options) {
     const ContractEndpoint* row = nullptr;
     for (const auto& candidate : contract_capture_endpoints())
         if (endpoint_key == candidate.key) row = &candidate;
-    if (!row) return unsupported_key_result(endpoint_key);
+    if (!row) return ContractSample{unsupported_key_result(endpoint_key), std::nullopt};
 
     std::optional<Json> body;
     if (row->has_body) body = Json{{"gameId", kCaptureGameId}};
-    auto envelope = execute_api_request(state, row->method, row->path, body, std::string(kCaptureGameId), options);
+    // The reply stays written text throughout: a large one never becomes a tree here.
+    auto envelope =
+        execute_api_request_written(state, row->method, row->path, body, std::string(kCaptureGameId), options);
     ORVANE_TRY(envelope);
+    EnvelopeParts parts = envelope_parts(envelope->text);
 
-    auto ok = envelope->find("ok");
-    if (ok == envelope->end() || !ok->is_boolean() || !ok->get<bool>()) {
+    if (parts.ok != std::optional<std::string_view>("true")) {
         Json result = Json::object();
         result["ok"] = false;
         result["endpoint"] = endpoint_key;
-        auto error = envelope->find("error");
-        result["error"] = error != envelope->end() ? *error : Json{{"kind", "unknown"}, {"message", "capture failed"}};
-        return result;
+        std::optional<Json> error;
+        if (parts.error)
+            if (auto parsed = platform::parse_json_text(*parts.error)) error = std::move(*parsed);
+        result["error"] = error ? std::move(*error) : Json{{"kind", "unknown"}, {"message", "capture failed"}};
+        return ContractSample{std::move(result), std::nullopt};
     }
 
-    auto data_it = envelope->find("data");
-    Json redacted = redact_json_value(data_it != envelope->end() ? *data_it : Json::object(), 0);
-    if (data_it != envelope->end()) *data_it = nullptr;  // the reply is no longer needed whole
-    Json shape = summarize_json_shape(redacted, 0);
+    std::string redacted = parts.data ? redact_written_json(*parts.data) : "{}";
+    const std::uint64_t status = meta_status(parts.meta);
+    envelope->text = std::string();  // the reply is no longer needed whole
 
     Path dir = contract_samples_dir_path();
     ORVANE_TRY(platform::create_dir_all(dir));
     Path file = dir / row->sample_file;
-    if (auto written = platform::write_file_atomic(file, encode_sample_json(redacted)); !written)
+    if (auto written = platform::write_file_atomic(file, platform::indented_written_json(redacted)); !written)
         return Error{written.error()};
+    std::string shape = written_json_shape(redacted);
+    redacted = std::string();
 
     Json result = object_with_room(8);
     result["ok"] = true;
     result["endpoint"] = endpoint_key;
-    result["status"] = envelope_status(*envelope);
+    result["status"] = status;
     result["capturedAt"] = rfc3339_with_trimmed_fraction(platform::local_time_rfc3339());
-    result["shapeSummary"] = std::move(shape);
+    result["shapeSummary"] = nullptr;  // written in from `shape`
     result["redactedSamplePath"] = platform::path_text_lossy(file);
     result["warnings"] = Json::array();
-    return result;
+    return ContractSample{std::move(result), std::move(shape)};
+}
+
+void append_written_sample(std::string& out, const ContractSample& sample) {
+    if (!sample.shape) {
+        out += write_json(sample.result).text;
+        return;
+    }
+    out += '{';
+    for (auto it = sample.result.begin(); it != sample.result.end(); ++it) {
+        if (it != sample.result.begin()) out += ',';
+        platform::append_json_string(out, it.key());
+        out += ':';
+        if (it.key() == "shapeSummary") out += *sample.shape;
+        else out += write_json(it.value()).text;
+    }
+    out += '}';
 }
 
 std::string build_capture_block(const std::vector<Json>& results, const std::string& root_text) {
@@ -154,12 +193,14 @@ std::string build_capture_block(const std::vector<Json>& results, const std::str
     return block;
 }
 
-void update_contract_audit(const std::vector<Json>& results) {
+void update_contract_audit(const std::vector<ContractSample>& samples) {
     Path root = resolve_launcher_root();
     Path document = root / kContractAuditFileName;
     auto text = platform::read_text_file(document);
     if (!text) return;  // never created here
 
+    std::vector<Json> results;
+    for (const auto& sample : samples) results.push_back(sample.result);
     std::string block = build_capture_block(results, platform::path_text_lossy(root));
     std::string updated;
     std::size_t start = text->find(kCaptureStartMarker);
@@ -175,21 +216,29 @@ void update_contract_audit(const std::vector<Json>& results) {
     (void)platform::write_file_atomic(document, updated);
 }
 
-Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
-    return capture_contract_sample(state, endpoint_key);
+Expected<WrittenJson> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
+    auto sample = capture_contract_sample(state, endpoint_key);
+    ORVANE_TRY(sample);
+    WrittenJson answer;
+    append_written_sample(answer.text, *sample);
+    return answer;
 }
 
-Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
-    std::vector<Json> results;
+Expected<WrittenJson> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
+    std::vector<ContractSample> samples;
     for (const auto& row : contract_capture_endpoints()) {
-        auto result = capture_contract_sample(state, row.key, options);
-        ORVANE_TRY(result);
-        results.push_back(std::move(*result));
+        auto sample = capture_contract_sample(state, row.key, options);
+        ORVANE_TRY(sample);
+        samples.push_back(std::move(*sample));
     }
-    update_contract_audit(results);
-    Json data = Json::array();
-    for (auto& result : results) data.push_back(std::move(result));
-    return Json{{"ok", true}, {"data", std::move(data)}};
+    update_contract_audit(samples);
+    WrittenJson answer{R"({"ok":true,"data":[)"};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (i > 0) answer.text += ',';
+        append_written_sample(answer.text, samples[i]);
+    }
+    answer.text += "]}";
+    return answer;
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 // Captures redacted samples of the service's replies and records a run in the audit document.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,17 +26,23 @@ const std::vector<ContractEndpoint>& contract_capture_endpoints();
 // that hold it exactly), then the offset as +HH:MM or -HH:MM.
 std::string rfc3339_with_trimmed_fraction(const std::string& text);
 
-// The sample file text: two-space indentation, non-ASCII as is, no final line break.
-std::string encode_sample_json(const Json& value);
+// One endpoint's capture: its result, and for a captured sample the shape summary in written form
+// (the result's "shapeSummary" holds its place), so a large reply's summary never becomes a tree.
+struct ContractSample {
+    Json result;
+    std::optional<std::string> shape;
+};
 
-Expected<Json> capture_contract_sample(AppState& state, const std::string& endpoint_key,
-                                       const ApiRequestOptions& options = {});
+Expected<ContractSample> capture_contract_sample(AppState& state, const std::string& endpoint_key,
+                                                 const ApiRequestOptions& options = {});
+// The sample's result in written form, its shape summary in its place.
+void append_written_sample(std::string& out, const ContractSample& sample);
 // Rewrites the capture block of the audit document when the document exists; never fails.
-void update_contract_audit(const std::vector<Json>& results);
+void update_contract_audit(const std::vector<ContractSample>& samples);
 // The capture block for these results, launcher root path text given.
 std::string build_capture_block(const std::vector<Json>& results, const std::string& root_text);
 
-Expected<Json> orvane_capture_contract(AppState& state, const std::string& endpoint_key);
-Expected<Json> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options = {});
+Expected<WrittenJson> orvane_capture_contract(AppState& state, const std::string& endpoint_key);
+Expected<WrittenJson> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options = {});
 
 }  // namespace orvane

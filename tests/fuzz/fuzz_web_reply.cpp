@@ -1,6 +1,6 @@
 // The web service's reply as the launcher reads it: the envelope from status and raw body (as a
 // tree and as text, which must agree), the service's result format, redaction and the shape
-// summary.
+// summary (of the tree and of the written form, which must agree too).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +8,8 @@
 #include "orvane_api/api_client.h"
 #include "orvane_api/redaction.h"
 #include "platform/json_reader.h"
+#include "platform/fs.h"
+#include "platform/written_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -23,6 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
         (void)redacted.dump(-1, ' ', false, orvane::Json::error_handler_t::replace);
         (void)orvane::summarize_json_shape(*parsed, 0);
+    }
+    // Contract capture redacts, summarizes and lays out the reply's written form (read from the
+    // cleaned text, as every reply is): each as the tree does.
+    const std::string readable = orvane::platform::is_valid_utf8(body) ? body : orvane::platform::utf8_lossy(body);
+    if (auto parsed = orvane::platform::parse_json_text(readable)) {
+        const orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
+        const std::string written = orvane::write_json(*parsed).text;
+        const std::string redacted_text = orvane::redact_written_json(written);
+        if (redacted_text != orvane::write_json(redacted).text) __builtin_trap();
+        if (orvane::written_json_shape(redacted_text) != orvane::write_json(orvane::summarize_json_shape(redacted, 0)).text)
+            __builtin_trap();
+        if (orvane::platform::indented_written_json(written) != parsed->dump(2)) __builtin_trap();
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "orvane_api/redaction.h"
+#include "platform/json_reader.h"
+#include "platform/written_json.h"
 #include "support/api_state.h"
 
 namespace orvane {
@@ -50,10 +52,37 @@ TEST(Redaction, ValuesAndShapes) {
         Json input = Json::parse(c.input);
         Json before = input;
         EXPECT_EQ(redact_json_value(input, 0).dump(), c.redacted) << c.input;
+        EXPECT_EQ(redact_written_json(input.dump()), c.redacted) << c.input;
         if (c.shape) {
             EXPECT_EQ(summarize_json_shape(input, 0).dump(), c.shape) << c.input;
+            EXPECT_EQ(written_json_shape(input.dump()), c.shape) << c.input;
         }
         EXPECT_EQ(input, before);
+    }
+}
+
+// The written forms must say what the tree functions say, for whatever text the reader takes.
+TEST(Redaction, WrittenFormsMatchTheTree) {
+    const char* inputs[] = {
+        // Keys whose escapes change their order or hide a rule's name.
+        R"({"b\"":1,"b":2,"a\u00e9":3,"a\\":4,"\u0000":5,"":6})",
+        R"({"e\u006dail":"x@y","pass\u0077ord":1,"EMAIL":"a\"b@c\n"})",
+        R"({"email":"\ud83d\ude00@x","name":"\ud83d\ude00 \u2028 \/"})",
+        R"({"k":{"z":[{"token":[1]},{"y":2}],"a":[]},"j":[[],{}],"i":-0.0,"h":1e300,"g":-12E-3})",
+        R"([{"b":1,"a":{"d":1,"c":[1,2,3,4]}},2,3,4])",
+        R"([[[[[[[[{"a":1}]]]]]]]])",
+        R"({"a":{"b":{"c":{"d":{"e":{"email":"q@w","password":"x","f":"<truncated>"}}}}}})",
+        R"("just text")",
+        "  [ 1 , { \"x\" : [ ] } ]  ",
+    };
+    for (const char* input : inputs) {
+        auto parsed = platform::parse_json_text(input);
+        ASSERT_TRUE(parsed) << input;
+        const std::string written = write_json(*parsed).text;
+        Json redacted = redact_json_value(*parsed, 0);
+        EXPECT_EQ(redact_written_json(written), redacted.dump()) << input;
+        EXPECT_EQ(written_json_shape(redact_written_json(written)), summarize_json_shape(redacted, 0).dump()) << input;
+        EXPECT_EQ(platform::indented_written_json(written), parsed->dump(2)) << input;
     }
 }
 
@@ -64,6 +93,8 @@ TEST(Redaction, HostileInputIsBounded) {
     Json wide = Json::array();
     for (int i = 0; i < 100000; ++i) wide.push_back(i);
     EXPECT_EQ(redact_json_value(wide, 0).dump(), "[0,1,2]");
+    EXPECT_EQ(redact_written_json(wide.dump()), "[0,1,2]");
+    EXPECT_NE(written_json_shape(deep.dump()).find("truncated"), std::string::npos);
 }
 
 TEST(Redaction, CommandIsForDevModeOnly) {
