@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -213,12 +214,15 @@ Sample measure_run(const std::string& program, const std::string& display, const
     return s;
 }
 
-// Mean milliseconds of `count` sequential bridge calls made by the page itself.
+// Mean milliseconds of `count` sequential bridge calls made by the page itself; with `cpu` set,
+// the browser's processes all run on that one CPU.
 double round_trip_ms(const std::string& binary, const std::string& command, const std::string& display,
-                     const Options& opt, int count) {
+                     const Options& opt, int count, std::optional<unsigned> cpu = std::nullopt) {
     Tree tree;
     int port = orvane::e2e::free_loopback_port();
-    Child driver({opt.webdriver, "--port=" + std::to_string(port), "--host=127.0.0.1"}, tree.root,
+    std::vector<std::string> driver_argv = {opt.webdriver, "--port=" + std::to_string(port), "--host=127.0.0.1"};
+    if (cpu) driver_argv.insert(driver_argv.begin(), {"/usr/bin/taskset", "-c", std::to_string(*cpu)});
+    Child driver(driver_argv, tree.root,
                  tree.env(display), tree.dir.path());
     WebDriver client(port);
     if (!orvane::e2e::eventually([&] { return client.ready(); }, std::chrono::seconds(30))) return -1;
@@ -297,10 +301,24 @@ int main(int argc, char** argv) {
         bare_starts.push_back(measure_run(opt.bare, xserver.display(), opt, true));
     }
     int calls = opt.quick ? 50 : 500;
-    std::vector<double> rt_launcher, rt_bare;
-    for (int i = 0; i < (opt.quick ? 1 : 3); ++i) {
-        rt_launcher.push_back(round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls));
-        rt_bare.push_back(round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls));
+    // A B pairs too, the first a warm-up. Each call wakes the other process and back; on this kind
+    // of virtual machine a wake-up on another CPU costs up to a millisecond and comes by chance,
+    // so the same figure is also taken with every process on one CPU, which leaves the bridge's
+    // own work.
+    const unsigned last_cpu = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    std::vector<double> rt_launcher, rt_bare, rt1_launcher, rt1_bare;
+    for (int i = 0; i <= pairs; ++i) {
+        double a = round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls);
+        double b = round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls);
+        double a1 = round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls, last_cpu);
+        double b1 = round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls, last_cpu);
+        std::cerr << "  round trip " << i << (i == 0 ? " (warm-up)" : "") << ": launcher " << a << " ms, bare " << b
+                  << " ms; on one CPU: launcher " << a1 << " ms, bare " << b1 << " ms\n";
+        if (i == 0) continue;
+        rt_launcher.push_back(a);
+        rt_bare.push_back(b);
+        rt1_launcher.push_back(a1);
+        rt1_bare.push_back(b1);
     }
 
     bench::Table table;
@@ -339,6 +357,8 @@ int main(int argc, char** argv) {
     }
     add("bridge round trip", "ms", median(rt_launcher), median(rt_bare),
         median(rt_launcher) > 0 && median(rt_bare) > 0);
+    add("bridge round trip, one CPU", "ms", median(rt1_launcher), median(rt1_bare),
+        median(rt1_launcher) > 0 && median(rt1_bare) > 0);
 
     std::printf("\n%s\n%-44s %12s %12s %8s\n", table.title.c_str(), "figure", "launcher", "bare", "ratio");
     for (std::size_t i = 0; i + 1 < table.rows.size(); i += 2) {
