@@ -107,6 +107,20 @@ TEST(ContractCapture, DataVariantsAndTheLaunchTokenBody) {
               "{\n  \"expiresIn\": 60,\n  \"launchToken\": \"<redacted>\"\n}");
 }
 
+// A repeated key keeps its first place and takes its last value; escaped keys sort by their text.
+TEST(ContractCapture, RepeatedAndEscapedKeys) {
+    testing::LauncherRootFixture root;
+    TestWebService service;
+    service.answer("/api/me", json_reply(200, R"({"ok":true,"data":{"b":1,"\u0061uth":"x","a\"":2,"b":[3,4,5,6]}})"));
+    auto state = make_api_state(service.base_url(), "dev");
+    auto result = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "me"}});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(testing::read_text(root.root() / "contract-samples/me.sample.redacted.json"),
+              "{\n  \"b\": [\n    3,\n    4,\n    5\n  ],\n  \"auth\": \"<redacted>\",\n  \"a\\\"\": 2\n}");
+    EXPECT_EQ((*result)["shapeSummary"].dump(),
+              R"({"type":"object","keys":{"a\"":"number","auth":"string:redacted","b":{"type":"array","sample":"number"}}})");
+}
+
 TEST(ContractCapture, ServiceFailureKeepsThePreviousSample) {
     testing::LauncherRootFixture root;
     TestWebService service;
