@@ -113,7 +113,7 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
     ORVANE_TRY(envelope);
     EnvelopeParts parts = envelope_parts(envelope->text);
 
-    if (parts.ok != std::optional<std::string_view>("true")) {
+    if (!parts.ok || *parts.ok != "true") {
         Json result = Json::object();
         result["ok"] = false;
         result["endpoint"] = endpoint_key;
