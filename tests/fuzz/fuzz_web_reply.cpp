@@ -7,8 +7,8 @@
 
 #include "orvane_api/api_client.h"
 #include "orvane_api/redaction.h"
-#include "platform/json_reader.h"
 #include "platform/fs.h"
+#include "platform/json_reader.h"
 #include "platform/written_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

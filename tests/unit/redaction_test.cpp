@@ -64,7 +64,7 @@ TEST(Redaction, ValuesAndShapes) {
 // The written forms must say what the tree functions say, for whatever text the reader takes.
 TEST(Redaction, WrittenFormsMatchTheTree) {
     const char* inputs[] = {
-        // Keys whose escapes change their order or hide a rule's name.
+        // Escapes in keys (they change the order), in a rule's name and in e-mail values.
         R"({"b\"":1,"b":2,"a\u00e9":3,"a\\":4,"\u0000":5,"":6})",
         R"({"e\u006dail":"x@y","pass\u0077ord":1,"EMAIL":"a\"b@c\n"})",
         R"({"email":"\ud83d\ude00@x","name":"\ud83d\ude00 \u2028 \/"})",
