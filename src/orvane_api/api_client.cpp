@@ -8,6 +8,7 @@
 #include "deployment.h"
 #include "platform/fs.h"
 #include "platform/json_reader.h"
+#include "platform/written_json.h"
 
 #include <variant>
 
@@ -186,9 +187,7 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     auto text_of = [&](TopKey key) -> std::optional<std::string> {
         std::string_view value = value_text(key);
         if (value.empty() || value.front() != '"') return std::nullopt;
-        auto parsed = platform::parse_json_text(value);
-        if (!parsed) return std::nullopt;
-        return parsed->get<std::string>();
+        return platform::written_string_text(value);
     };
     std::optional<std::string> message = text_of(kErrorKey);
     if (!message) message = text_of(kMessageKey);
