@@ -1,6 +1,7 @@
 // The window beside a bare GTK + WebKitGTK page, in A B A B pairs under a private X server:
 // spawn to the page's first game-list call (seen as the opening of config/games), CPU of all the
-// program's processes to that point, their peak memory, idle CPU once the login view shows, and
+// program's processes to that point, their peak memory, idle CPU once the login view shows (its
+// first 10 s, and 30 s, which hold the engine's first timed garbage collections of either page), and
 // the bridge round trip through WebDriver on the automation builds. Further A B pairs that stop at
 // the first page command add samples to the start-up figures.
 #include <dirent.h>
@@ -37,11 +38,12 @@ namespace {
 
 struct Options {
     bool quick = false;
+    int idle_s = 10, long_idle_s = 30;
     std::string launcher, launcher_automation, bare, webdriver, json_path;
 };
 
 struct Sample {
-    double startup_ms = 0, startup_cpu_ms = 0, peak_mib = 0, idle_cpu_ms = 0;
+    double startup_ms = 0, startup_cpu_ms = 0, peak_mib = 0, idle_cpu_ms = 0, long_idle_cpu_ms = 0;
     bool ok = false;
 };
 
@@ -120,14 +122,23 @@ std::map<std::string, double> thread_cpu_ns(const std::vector<int>& pids) {
     return out;
 }
 
-// CPU milliseconds the threads spent between two readings; a thread that ended meanwhile is left out.
-double cpu_ms_between(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
+// CPU milliseconds the threads spent since `before`, from the last reading of each thread.
+double cpu_ms_between(const std::map<std::string, double>& before, const std::map<std::string, double>& last) {
     double ns = 0;
-    for (const auto& [thread, now] : after) {
+    for (const auto& [thread, now] : last) {
         auto was = before.find(thread);
         ns += now - (was == before.end() ? 0 : was->second);
     }
     return ns / 1e6;
+}
+
+// Reads the threads every 100 ms until `until`, keeping each one's last count: the engine's
+// collector helpers end some seconds after a collection, and their CPU must still count.
+void follow_threads(int pid, std::map<std::string, double>& last, std::chrono::steady_clock::time_point until) {
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const auto& [thread, now] : thread_cpu_ns(tree_of(pid))) last[thread] = now;
+    }
 }
 
 // CPU time of the process, exited threads included, in clock ticks.
@@ -203,12 +214,14 @@ Sample measure_run(const std::string& program, const std::string& display, const
 
     // The login view settles, then the processes should sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    auto pids = tree_of(child.pid());
-    auto before = thread_cpu_ns(pids);
-    std::this_thread::sleep_for(std::chrono::milliseconds(opt.quick ? 2000 : 10000));
-    pids = tree_of(child.pid());
-    s.idle_cpu_ms = cpu_ms_between(before, thread_cpu_ns(pids));
-    for (int p : pids) s.peak_mib += hwm_mib_of(p);
+    const auto before = thread_cpu_ns(tree_of(child.pid()));
+    auto last = before;
+    const auto idle_start = std::chrono::steady_clock::now();
+    follow_threads(child.pid(), last, idle_start + std::chrono::seconds(opt.idle_s));
+    s.idle_cpu_ms = cpu_ms_between(before, last);
+    follow_threads(child.pid(), last, idle_start + std::chrono::seconds(opt.long_idle_s));
+    s.long_idle_cpu_ms = cpu_ms_between(before, last);
+    for (int p : tree_of(child.pid())) s.peak_mib += hwm_mib_of(p);
     s.ok = child.running();
     stop(child);
     return s;
@@ -277,6 +290,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (opt.quick) {
+        opt.idle_s = 2;
+        opt.long_idle_s = 4;
+    }
     for (std::string* path : {&opt.launcher, &opt.launcher_automation, &opt.bare, &opt.webdriver})
         if (!path->empty()) *path = fs::absolute(*path).string();
     orvane::e2e::XServer xserver;
@@ -287,8 +304,9 @@ int main(int argc, char** argv) {
         Sample a = measure_run(opt.launcher, xserver.display(), opt);
         Sample b = measure_run(opt.bare, xserver.display(), opt);
         std::cerr << "  pair " << i << (i == 0 ? " (warm-up)" : "") << ": launcher " << a.startup_ms << " ms, "
-                  << a.peak_mib << " MiB, idle " << a.idle_cpu_ms << " ms; bare " << b.startup_ms << " ms, "
-                  << b.peak_mib << " MiB, idle " << b.idle_cpu_ms << " ms\n";
+                  << a.peak_mib << " MiB, idle " << a.idle_cpu_ms << " / " << a.long_idle_cpu_ms << " ms; bare "
+                  << b.startup_ms << " ms, " << b.peak_mib << " MiB, idle " << b.idle_cpu_ms << " / "
+                  << b.long_idle_cpu_ms << " ms\n";
         if (i == 0) continue;
         launcher.push_back(a);
         bare.push_back(b);
@@ -331,7 +349,7 @@ int main(int argc, char** argv) {
     for (const auto& s : launcher_starts) all_ok = all_ok && s.ok;
     for (const auto& s : bare_starts) all_ok = all_ok && s.ok;
     struct Figure {
-        const char* name;
+        std::string name;
         const char* unit;
         double (*of)(const Sample&);
         bool startup;
@@ -340,6 +358,7 @@ int main(int argc, char** argv) {
         {"CPU to first page command", "ms", [](const Sample& s) { return s.startup_cpu_ms; }, true},
         {"peak RSS, all processes", "MiB", [](const Sample& s) { return s.peak_mib; }, false},
         {"idle CPU at login view", "ms", [](const Sample& s) { return s.idle_cpu_ms; }, false},
+        {"idle CPU at login view, " + std::to_string(opt.long_idle_s) + " s", "ms", [](const Sample& s) { return s.long_idle_cpu_ms; }, false},
     };
     Json ratios = Json::object();
     auto add = [&](const std::string& name, const char* unit, double a, double b, bool ok) {
