@@ -172,11 +172,26 @@ double tree_cpu_ms(const std::vector<int>& pids) {
     return sum;
 }
 
+// True while the process runs (a zombie has ended).
+bool alive(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// Stops the program and waits until the engine's processes have ended too, so that the next start
+// does not share the machine with them.
 void stop(Child& child) {
-    for (int p : tree_of(child.pid()))
+    auto pids = tree_of(child.pid());
+    for (int p : pids)
         if (p != child.pid()) ::kill(p, SIGTERM);
     ::kill(child.pid(), SIGTERM);
     if (!child.wait_for_exit(std::chrono::seconds(3))) ::kill(child.pid(), SIGKILL);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::any_of(pids.begin(), pids.end(), [&](int p) { return p != child.pid() && alive(p); }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 // One start of the program; with `startup_only` it is stopped once the first page command is seen.
@@ -207,8 +222,6 @@ Sample measure_run(const std::string& program, const std::string& display, const
     if (startup_only) {
         s.ok = child.running();
         stop(child);
-        // The engine's processes end after the program; the next start should not meet them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return s;
     }
 
