@@ -1,7 +1,7 @@
 // The window beside a bare GTK + WebKitGTK page, in A B A B pairs under a private X server:
 // spawn to the page's first game-list call (seen as the opening of config/games), CPU of all the
-// program's processes to that point, their peak memory, idle CPU once the login view shows (its
-// first 10 s, and 30 s, which hold the engine's first timed garbage collections of either page), and
+// program's processes to that point, their peak memory, idle CPU once the login view shows (over
+// 10 s, and over 30 s, long enough to hold each page's first timed garbage collection), and
 // the bridge round trip through WebDriver on the automation builds. Further A B pairs that stop at
 // the first page command add samples to the start-up figures.
 #include <dirent.h>
@@ -371,7 +371,8 @@ int main(int argc, char** argv) {
         {"CPU to first page command", "ms", [](const Sample& s) { return s.startup_cpu_ms; }, true},
         {"peak RSS, all processes", "MiB", [](const Sample& s) { return s.peak_mib; }, false},
         {"idle CPU at login view", "ms", [](const Sample& s) { return s.idle_cpu_ms; }, false},
-        {"idle CPU at login view, " + std::to_string(opt.long_idle_s) + " s", "ms", [](const Sample& s) { return s.long_idle_cpu_ms; }, false},
+        {"idle CPU at login view, " + std::to_string(opt.long_idle_s) + " s", "ms",
+         [](const Sample& s) { return s.long_idle_cpu_ms; }, false},
     };
     Json ratios = Json::object();
     auto add = [&](const std::string& name, const char* unit, double a, double b, bool ok) {
