@@ -66,16 +66,25 @@ struct Tree {
     Env env(const std::string& display) const { return orvane::e2e::desktop_env(home, display); }
 };
 
+// The fields of /proc/PID/stat after the process's name, from its state on; none once it is gone.
+std::optional<std::string> stat_fields(const fs::path& process) {
+    std::ifstream stat(process / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+    return text.substr(close + 2);
+}
+
+fs::path proc_of(int pid) { return fs::path("/proc") / std::to_string(pid); }
+
 std::map<int, int> parents() {
     std::map<int, int> out;
     for (const auto& e : fs::directory_iterator("/proc")) {
         std::string name = e.path().filename();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(text.substr(close + 2));
+        auto fields = stat_fields(e.path());
+        if (!fields) continue;
+        std::istringstream rest(*fields);
         std::string state;
         int ppid = 0;
         rest >> state >> ppid;
@@ -99,7 +108,7 @@ std::vector<int> tree_of(int pid) {
 
 bool has_web_process(const std::vector<int>& pids) {
     for (int p : pids) {
-        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+        std::ifstream comm(proc_of(p) / "comm");
         std::string name;
         std::getline(comm, name);
         if (name.rfind("WebKitWebProces", 0) == 0) return true;
@@ -113,7 +122,7 @@ std::map<std::string, double> thread_cpu_ns(const std::vector<int>& pids) {
     std::map<std::string, double> out;
     for (int pid : pids) {
         std::error_code ec;
-        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        for (const auto& task : fs::directory_iterator(proc_of(pid) / "task", ec)) {
             std::ifstream stat(task.path() / "schedstat");
             double on_cpu = 0;
             if (stat >> on_cpu) out[task.path().string()] = on_cpu;
@@ -143,11 +152,9 @@ void follow_threads(int pid, std::map<std::string, double>& last, std::chrono::s
 
 // CPU time of the process, exited threads included, in clock ticks.
 double cpu_ms_of(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(text.substr(close + 2));
+    auto fields = stat_fields(proc_of(pid));
+    if (!fields) return 0;
+    std::istringstream rest(*fields);
     std::string field;
     double utime = 0, stime = 0;
     for (int i = 3; i <= 15; ++i) {
@@ -159,7 +166,7 @@ double cpu_ms_of(int pid) {
 }
 
 double hwm_mib_of(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status(proc_of(pid) / "status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
@@ -174,10 +181,8 @@ double tree_cpu_ms(const std::vector<int>& pids) {
 
 // True while the process runs (a zombie has ended).
 bool alive(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+    auto fields = stat_fields(proc_of(pid));
+    return fields && fields->front() != 'Z';
 }
 
 // Stops the program and waits until the engine's processes have ended too, so that the next start
