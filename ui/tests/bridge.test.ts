@@ -116,7 +116,10 @@ describe('callApi and the command wrappers', () => {
   it('fails without a bridge instead of throwing', async () => {
     bridge = installFakeBridge();
     bridge.uninstall();
-    expect((await callApi('orvane_get_me')).ok).toBe(false);
+    expect(await callApi('orvane_get_me')).toEqual({
+      ok: false,
+      error: { kind: 'NetworkError', message: 'Command execution failed', twoFactorRequired: false },
+    });
   });
 
   it('sends the argument keys and transforms only successful data', async () => {
@@ -124,14 +127,17 @@ describe('callApi and the command wrappers', () => {
       orvane_login: answer({ ok: true, data: { user: { id: 7 } }, meta: { status: 200 } }),
       orvane_get_me: answer({ ok: true, data: null }),
       orvane_create_launch_token: answer({ ok: true, data: { token: 'T', expiresIn: 'soon' } }),
-      orvane_get_game_link_status: answer({ ok: false, error: { kind: 'Unauthorized', message: 'no' } }),
+      orvane_get_game_link_status: answer({ ok: false, error: { kind: 'Unauthorized', message: 'Требуется вход', status: 401 } }),
       session_store_secure: answer({}),
       update_launcher_settings: answer({}),
     });
     expect(await platformApi.login('pilot', 'secret', false, '')).toEqual({ ok: true, data: { id: 7 }, meta: { status: 200 } });
     expect(await platformApi.getMe()).toEqual({ ok: true, data: {} });
     expect(await platformApi.createLaunchToken('aion35')).toEqual({ ok: true, data: { token: 'T' } });
-    expect((await platformApi.getGameLinkStatus()).ok).toBe(false);
+    expect(await platformApi.getGameLinkStatus()).toEqual({
+      ok: false,
+      error: { kind: 'Unauthorized', message: 'Требуется вход', status: 401, twoFactorRequired: false },
+    });
     await sessionStoreSecure(false, 'pilot');
     await updateLauncherSettings({ mode: 'dev' });
     expect(bridge.calls).toEqual([

@@ -260,10 +260,10 @@ describe('mode flows', () => {
 
   it('stays on the login view when dev mode is refused', async () => {
     const { store, flows } = setup(
-      { set_launcher_mode: reject('dev mode requires the development environment') },
+      { set_launcher_mode: reject('Переключение в Dev Mode запрещено в production окружении') },
       { settings: { ...SETTINGS, environment: 'production' } },
     );
-    await expect(flows.continueInDevMode()).rejects.toBeTruthy();
+    await expect(flows.continueInDevMode()).rejects.toBe('Переключение в Dev Mode запрещено в production окружении');
     expect(store.get().mode).toBe('player');
     expect(bridge.commands()).toEqual(['set_launcher_mode']);
   });

@@ -169,8 +169,8 @@ describe('player launch', () => {
   });
 
   it('a log line that cannot be written after the start still ends the run', async () => {
-    const { store, flows } = setup({ write_launcher_log: reject('disk full') }, signedIn);
-    await flows.playerLaunch('officialRootLauncher').catch(() => undefined);
+    const { store, flows } = setup({ write_launcher_log: reject('Permission denied') }, signedIn);
+    await expect(flows.playerLaunch('officialRootLauncher')).rejects.toBe('Permission denied');
     expect(bridge.commands()).toContain('launch_game');
     expect(idle(store.get())).toEqual(['none', -1, -1]);
     expect(store.get().errorMessage).toBe('');
