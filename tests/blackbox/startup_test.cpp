@@ -89,6 +89,7 @@ TEST_F(Startup, ReadOnlySettingsFileLoads) {
                                     "\"apiBaseUrl\":\"http://orvane.example/\",\"productionApiBaseUrl\":\"x\"}";
     write_text(settings(), hand_edited);
     chmod(settings().c_str(), 0444);
+    // Root may write any file, so only a plain user's start-up meets a read-only settings file.
     testing::give_to_unprivileged_user(root.outer());
     auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(), call("write_launcher_log", {{"message", "m"}}).dump() + "\n",
                                     {}, true);

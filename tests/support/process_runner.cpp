@@ -63,7 +63,13 @@ std::string run_unprivileged(const std::function<std::string()>& work) {
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
                        const std::map<std::string, std::optional<std::string>>& env, bool unprivileged) {
     if (!unprivileged) return run_program_with(program, cwd, input, env);
-    return run_program_with(program, cwd, input, env, give_to_unprivileged_user, drop_root);
+    // The build may lie where only its owner may enter (root's home, say): the unprivileged run
+    // starts a copy from a folder of its own, enough as the program links only system libraries.
+    TempDir bin;
+    const Path copy = bin.path() / program.filename();
+    std::filesystem::copy_file(program, copy);
+    give_to_unprivileged_user(bin.path());
+    return run_program_with(copy, cwd, input, env, give_to_unprivileged_user, drop_root);
 }
 
 }  // namespace orvane::testing

@@ -16,7 +16,7 @@ void give_to_unprivileged_user(const Path& path);
 std::string run_unprivileged(const std::function<std::string()>& work);
 
 // Like run_harness_lines, but runs `program` (a copy of the harness, say) and can drop root's
-// rights first.
+// rights first; the unprivileged run starts a copy of `program` that the user may reach.
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
                        const std::map<std::string, std::optional<std::string>>& env = {},
                        bool unprivileged = false);
