@@ -244,6 +244,9 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
 #endif
     // The launcher takes no command-line options, not even the toolkit's own.
     if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+    // The page is dark whatever the desktop's theme; the toolkit draws the drop-down's open list
+    // and the context menu, and they follow its dark variant.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
     WebKitWebContext* context = make_web_context(shell);
     WebKitUserContentManager* content = make_content_manager(shell);

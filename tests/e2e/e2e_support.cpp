@@ -225,6 +225,24 @@ double dark_share(const std::string& display, unsigned long window, int level) {
     return share;
 }
 
+std::optional<Rgb> window_pixel(const std::string& display, unsigned long window, int x, int y) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return std::nullopt;
+    std::optional<Rgb> colour;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(dpy, window, &attributes) && x >= 0 && y >= 0 && x < attributes.width &&
+        y < attributes.height) {
+        if (XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
+            unsigned long pixel = XGetPixel(image, 0, 0);
+            colour = Rgb{static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                         static_cast<int>(pixel & 0xff)};
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(dpy);
+    return colour;
+}
+
 bool save_window_picture(const std::string& display, unsigned long window, const Path& file) {
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy) return false;

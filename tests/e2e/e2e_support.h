@@ -64,6 +64,11 @@ std::optional<WindowInfo> find_window(const std::string& display, const std::str
                                       std::chrono::milliseconds limit);
 // The share of the window's pixels, sampled on a grid, whose channels are all below `level`.
 double dark_share(const std::string& display, unsigned long window, int level);
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+// The colour of one pixel of the window; none when the window cannot be read there.
+std::optional<Rgb> window_pixel(const std::string& display, unsigned long window, int x, int y);
 // Saves the window's picture as a binary PPM file.
 bool save_window_picture(const std::string& display, unsigned long window, const Path& file);
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).

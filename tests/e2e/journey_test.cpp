@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -214,6 +215,23 @@ protected:
     void switch_to_dev() {
         click("Режим: PLAYER");
         ASSERT_TRUE(shows("Запустить Aion локально")) << text();
+    }
+
+    // The window's colour at a point just inside the left padding of the first element matching
+    // `css`, scrolled into view: clear of its text and its border.
+    std::optional<Rgb> colour_inside(const std::string& css) {
+        Json body = {{"script", R"(
+            const e = document.querySelector(arguments[0]);
+            if (!e) return null;
+            e.scrollIntoView({ block: 'center' });
+            const r = e.getBoundingClientRect();
+            return [Math.round(r.left + 6), Math.round(r.top + r.height / 2)];
+        )"},
+                     {"args", Json::array({css})}};
+        Json at = page_->value("POST", "/execute/sync", &body);
+        auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms);
+        if (!at.is_array() || !window) return std::nullopt;
+        return window_pixel(xserver_->display(), window->id, at[0].get<int>(), at[1].get<int>());
     }
 
     static XServer* xserver_;
@@ -452,6 +470,56 @@ TEST_F(Journey, TheServiceGoingAwayIsShownAndSigningInWorksAfterItIsBack) {
     ASSERT_TRUE(demo_.start_service("", port)) << demo_.script_errors();
     sign_in(kDemo);
     EXPECT_TRUE(shows("Демо-сервис запущен")) << text();
+}
+
+// The page draws its form controls itself: the launch-mode list and the login view's check box
+// sit on the dark field background of the inputs, not on the engine's native grey and white.
+TEST_F(Journey, FormControlsAreDrawnLikeTheInputs) {
+    auto same = [](const std::optional<Rgb>& a, const std::optional<Rgb>& b) {
+        return a && b && std::abs(a->r - b->r) <= 12 && std::abs(a->g - b->g) <= 12 && std::abs(a->b - b->b) <= 12;
+    };
+    auto text_of = [](const std::optional<Rgb>& c) {
+        return c ? "rgb(" + std::to_string(c->r) + "," + std::to_string(c->g) + "," + std::to_string(c->b) + ")"
+                 : std::string("none");
+    };
+    // An input of the view, once two readings in a row agree: the field background to match.
+    auto field_background = [&](const std::string& css) {
+        std::optional<Rgb> now, before;
+        bool settled = eventually(
+            [&] {
+                before = now;
+                now = colour_inside(css);
+                return same(before, now);
+            },
+            kSettle);
+        EXPECT_TRUE(settled && now->r < 40 && now->g < 40 && now->b < 48) << css << " " << text_of(now);
+        return now;
+    };
+    auto expect_like = [&](const std::string& css, const std::optional<Rgb>& input) {
+        std::optional<Rgb> control;
+        EXPECT_TRUE(eventually([&] { return same(control = colour_inside(css), input); }, kSettle))
+            << css << " " << text_of(control) << ", an input " << text_of(input);
+    };
+
+    open();
+    ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+    Json is_checked = {{"script", "return document.querySelector('.orv-checkbox').checked;"}, {"args", Json::array()}};
+    if (page_->value("POST", "/execute/sync", &is_checked) == true) click("", ".orv-checkbox");
+    ASSERT_EQ(page_->value("POST", "/execute/sync", &is_checked), false);
+    expect_like(".orv-checkbox", field_background("#orv-login-name"));
+
+    sign_in(kAdmin);
+    switch_to_dev();
+    navigate("Настройки");
+    ASSERT_FALSE(element("#orv-setting-apiBaseUrl").empty()) << text();
+    std::optional<Rgb> input = field_background("#orv-setting-apiBaseUrl");
+    navigate("Библиотека");
+    click("Управление");
+    ASSERT_TRUE(shows("Режимы запуска Aion")) << text();
+    expect_like(".orv-select", input);
+    auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms);
+    ASSERT_TRUE(window);
+    save_window_picture(xserver_->display(), window->id, Path(ORVANE_E2E_ARTIFACTS_DIR) / "game-detail-fields.ppm");
 }
 
 // axe-core in the real window finds nothing on any view.
