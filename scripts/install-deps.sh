@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev googletest
-  libcurl4-openssl-dev nlohmann-json3-dev libidn2-dev libunistring-dev libcpp-httplib-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libunistring-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth
   clang-14 libclang-rt-14-dev iproute2 util-linux

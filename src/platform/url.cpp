@@ -1,11 +1,10 @@
 // The WHATWG basic URL parser for absolute URLs: a state machine over code points.
 #include "platform/url.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 #include "base/text.h"
 
@@ -342,57 +341,51 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-// UTS #46 ToASCII with the URL Standard's options (no hyphen or STD3 checks, no DNS length check).
+// One UTS #46 processor for the process: immutable once opened, shared by every thread and kept
+// to the end (threads may still parse while the process exits).
+const UIDNA* url_idna() {
+    static const UIDNA* const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* opened =
+            uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+        return U_SUCCESS(status) ? opened : nullptr;
+    }();
+    return idna;
+}
+
+// The URL Standard leaves out the hyphen checks and the DNS length checks (empty labels among
+// them), so ICU's reports of those are no failure here.
+constexpr std::uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                             UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                             UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+// The URL Standard's domain to ASCII: UTS #46 ToASCII, non-transitional, with CheckBidi and
+// CheckJoiners, without CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength.
 Expected<std::string> domain_to_ascii(const std::string& domain) {
-    std::string lowered;
-    for (char c : domain) lowered.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
-    bool needs_processing = !is_ascii(domain);
-    if (!needs_processing) {
-        for (auto label : split_dots(lowered)) {
-            if (label.substr(0, 4) == "xn--") needs_processing = true;
-        }
+    if (is_ascii(domain)) {
+        // ASCII without an xn-- label only loses its capitals.
+        std::string lowered;
+        for (char c : domain) lowered.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
+        bool a_label = false;
+        for (auto label : split_dots(lowered)) a_label = a_label || label.substr(0, 4) == "xn--";
+        if (!a_label) return lowered;
     }
-    if (!needs_processing) {
-        if (lowered.empty()) return Error{kInvalidIdn};
-        return lowered;
+    const UIDNA* idna = url_idna();
+    if (!idna || domain.size() > static_cast<std::size_t>(INT32_MAX / 2)) return Error{kInvalidIdn};
+    std::string out(domain.size() + 64, '\0');
+    UIDNAInfo info;
+    UErrorCode status;
+    std::int32_t length = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the second with the room the first asked for
+        info = UIDNA_INFO_INITIALIZER;
+        status = U_ZERO_ERROR;
+        length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), out.data(),
+                                        static_cast<std::int32_t>(out.size()), &info, &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        out.assign(static_cast<std::size_t>(length), '\0');
     }
-    // libidn2 refuses some inputs as a whole (e.g. empty labels, bare trailing dots); hand it the
-    // labels one at a time and keep the dots as they stand.
-    std::string mapped;
-    for (char32_t c : decode_utf8(domain)) {
-        // The full stops of other scripts separate labels too.
-        if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) c = '.';
-        append_utf8(mapped, c);
-    }
-    std::string out;
-    bool first = true;
-    for (auto label : split_dots(mapped)) {
-        if (!first) out.push_back('.');
-        first = false;
-        if (label.empty()) continue;
-        std::string label_text(label);
-        bool a_label = ascii_iequals(label_text.substr(0, 4), "xn--");
-        if (is_ascii(label_text) && !a_label) {
-            // ASCII labels only lose their capitals.
-            for (char c : label_text) out.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
-            continue;
-        }
-        if (label_text.find('\0') != std::string::npos) return Error{kInvalidIdn};
-        char* ascii = nullptr;
-        int rc = idn2_to_ascii_8z(label_text.c_str(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-        if (rc != IDN2_OK) return Error{kInvalidIdn};
-        std::string piece(ascii);
-        idn2_free(ascii);
-        if (piece.find('.') != std::string::npos) {
-            // A mapping produced a dot (e.g. a full-width full stop): the parts are labels of their own.
-            auto again = domain_to_ascii(piece);
-            if (!again) return again;
-            out += *again;
-            continue;
-        }
-        for (char c : piece) out.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
-    }
-    if (out.empty()) return Error{kInvalidIdn};
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0 || length <= 0) return Error{kInvalidIdn};
+    out.resize(static_cast<std::size_t>(length));
     return out;
 }
 

@@ -1,8 +1,9 @@
 // Compares the launcher's URL verdicts with Node's built-in URL (a WHATWG implementation).
 // Usage: node url_compare.mjs RESULTS.json
-// RESULTS.json: [{input, ok, scheme, host, port, origin, href, stricter}, ...] from the launcher's
-// parser. Inputs marked stricter are hosts that the launcher's IDNA (IDNA2008 over the UTS #46
-// mapping) refuses while the URL Standard accepts them: there the launcher must refuse.
+// RESULTS.json: [{input, ok, scheme, host, port, origin, href, standardRefuses}, ...] from the
+// launcher's parser. Inputs marked standardRefuses are hosts that UTS #46 refuses and Node's URL
+// (ada 2.9) accepts: the bidi rule over every label of a domain with a right-to-left label, and an
+// xn-- label that encodes ASCII alone. There the launcher must refuse.
 import { readFileSync } from 'node:fs';
 
 const results = JSON.parse(readFileSync(process.argv[2], 'utf8'));
@@ -22,8 +23,10 @@ for (const ours of results) {
   } catch {
     theirs = { ok: false };
   }
-  if (ours.stricter) {
-    if (ours.ok || !theirs.ok) mismatches.push({ input: ours.input, differ: ['stricter'], ours, node: theirs });
+  if (ours.standardRefuses) {
+    if (ours.ok || !theirs.ok) {
+      mismatches.push({ input: ours.input, differ: ['standardRefuses'], ours, node: theirs });
+    }
     continue;
   }
   const keys = theirs.ok && ours.ok ? ['scheme', 'host', 'port', 'origin', 'href'] : ['ok'];

@@ -35,6 +35,20 @@ public:
     bool fail = false;
 };
 
+// An allowed target is opened once, in its checked form; a refused one opens nothing.
+template <class Result>
+void expect_outcome(const Result& result, const RecordingOpen& open, const std::string& expected, bool allowed) {
+    if (allowed) {
+        ASSERT_TRUE(result.has_value()) << result.error();
+        ASSERT_EQ(open.opened.size(), 1u);
+        EXPECT_EQ(open.opened[0], expected);
+    } else {
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), expected);
+        EXPECT_TRUE(open.opened.empty());
+    }
+}
+
 // outer/ holds the launcher root, a sibling whose name begins with the root's name, a logs
 // folder named by logsDir, and a secret file that a link inside the root points to.
 class OpenScope : public ::testing::Test {
@@ -51,6 +65,15 @@ protected:
         config.logsDir = (root.outer() / "logs").string();
         config.apiBaseUrl = "https://orvane.example";
         config.productionApiBaseUrl = "https://www.orvane.example:8443";
+    }
+
+    // The command on fresh state over `config`.
+    void expect_command_outcome(const std::string& command, const Json& args, const std::string& expected,
+                                bool allowed) {
+        AppState state(SessionState{}, platform::HttpClientPtr{}, config);
+        RecordingOpen open;
+        CommandContext context{state, open};
+        expect_outcome(dispatch_command(context, command, args), open, expected, allowed);
     }
 
     LauncherRootFixture root;
@@ -107,15 +130,7 @@ TEST_F(OpenScope, TargetsInsideAndOutside) {
         AppState state(SessionState{}, platform::HttpClientPtr{}, config);
         RecordingOpen open;
         auto result = open_in_scope(state, open, c.target);
-        if (c.allowed) {
-            ASSERT_TRUE(result.has_value()) << result.error();
-            ASSERT_EQ(open.opened.size(), 1u);
-            EXPECT_EQ(open.opened[0], c.expected);
-        } else {
-            ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error(), c.expected);
-            EXPECT_TRUE(open.opened.empty());
-        }
+        expect_outcome(result, open, c.expected, c.allowed);
     }
 }
 
@@ -139,6 +154,32 @@ TEST_F(OpenScope, BrokenBaseUrlsRefuseWebAddressesOnly) {
         EXPECT_EQ(open_in_scope(state, open, "https://orvane.example/").error(), c.error);
         EXPECT_TRUE(open_in_scope(state, open, (root.root() / "inside.txt").string()).has_value());
         EXPECT_EQ(open.opened.size(), 1u);
+    }
+}
+
+// A base URL on a symbol or emoji host (UTS #46 takes them) scopes open_url like any other; the
+// production origin stays open beside it.
+TEST_F(OpenScope, SymbolHostBaseUrl) {
+    struct Case {
+        const char* api;
+        const char* target;
+        const char* expected;  // what is opened, or the refusal
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://☃.net", "https://☃.net/news", "https://xn--n3h.net/news", true},
+        {"https://☃.net", "https://xn--n3h.net/", "https://xn--n3h.net/", true},
+        {"https://☃.net", "https://%E2%98%83.net/", "https://xn--n3h.net/", true},
+        {"https://☃.net", "https://www.orvane.example:8443/", "https://www.orvane.example:8443/", true},
+        {"https://☃.net", "https://☃.net.evil.test/", "URL is not in allowed list", false},
+        {"https://☃.net", "https://☃\u200D.net/", "URL is not valid", false},
+        {"https://xn--ls8h.la/api", "https://💩.la/", "https://xn--ls8h.la/", true},
+        {"https://a\u200Cb.net", "https://www.orvane.example:8443/", "apiBaseUrl is not valid", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.api) + " " + c.target);
+        config.apiBaseUrl = c.api;
+        expect_command_outcome("open_url", {{"url", c.target}}, c.expected, c.allowed);
     }
 }
 
@@ -174,19 +215,7 @@ TEST_F(OpenScope, ProjectPathKeys) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.key);
         config.mode = c.mode;
-        AppState state(SessionState{}, platform::HttpClientPtr{}, config);
-        RecordingOpen open;
-        CommandContext context{state, open};
-        auto result = dispatch_command(context, "open_project_path", {{"pathKey", c.key}});
-        if (c.allowed) {
-            ASSERT_TRUE(result.has_value()) << result.error();
-            ASSERT_EQ(open.opened.size(), 1u);
-            EXPECT_EQ(open.opened[0], c.expected);
-        } else {
-            ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error(), c.expected);
-            EXPECT_TRUE(open.opened.empty());
-        }
+        expect_command_outcome("open_project_path", {{"pathKey", c.key}}, c.expected, c.allowed);
     }
     EXPECT_EQ(*project_path_for_key("launcherLogs", config), config.projectRoot + "/logs");
     EXPECT_EQ(*project_path_for_key("launcherConfig", config), R + "/config/launcher.config.json");

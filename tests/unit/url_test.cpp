@@ -19,17 +19,18 @@ using orvane::testing::write_text;
 const char* kNode = "/usr/bin/node";
 
 // Every corpus input through this parser and through Node's URL: same verdict, scheme, host,
-// port, origin and serialisation. The "stricter" inputs are hosts that IDNA2008 refuses.
+// port, origin and serialisation. The "standardRefuses" inputs are hosts that UTS #46 refuses
+// where Node's URL does not.
 TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
     if (!std::ifstream(kNode)) GTEST_SKIP() << "node not installed";
     Json corpus = Json::parse(read_text(Path(ORVANE_TEST_FIXTURES) / "url" / "corpus.json"));
     Json results = Json::array();
     std::vector<std::pair<std::string, bool>> inputs;
     for (const auto& item : corpus["same"]) inputs.emplace_back(item.get<std::string>(), false);
-    for (const auto& item : corpus["stricter"]) inputs.emplace_back(item.get<std::string>(), true);
-    for (const auto& [input, stricter] : inputs) {
+    for (const auto& item : corpus["standardRefuses"]) inputs.emplace_back(item.get<std::string>(), true);
+    for (const auto& [input, standard_refuses] : inputs) {
         auto url = parse_url(input);
-        Json row = {{"input", input}, {"ok", url.has_value()}, {"stricter", stricter}};
+        Json row = {{"input", input}, {"ok", url.has_value()}, {"standardRefuses", standard_refuses}};
         if (url) {
             row["scheme"] = url->scheme;
             row["host"] = url->host.value_or("");
@@ -76,6 +77,12 @@ TEST(UrlParser, RefusalsCarryTheirReason) {
         {"foo://ho st/", "invalid domain character"},
         {"https://xn--/", "invalid international domain name"},
         {"https://%ff.example/", "invalid international domain name"},
+        {"https://xn--a.example/", "invalid international domain name"},     // not punycode
+        {"https://\u05D0a.example/", "invalid international domain name"},   // bidi rule
+        {"https://a\u200Cb.example/", "invalid international domain name"},  // joiner out of context
+        {"https://%C2%AD/", "invalid international domain name"},            // nothing left
+        {"https://a\uFF1Cb.example/", "invalid domain character"},           // maps to '<'
+        {"https://\uFF11.2.3.256/", "invalid IPv4 address"},                 // full-width digit
     };
     for (const auto& c : cases) {
         auto url = parse_url(c.input);
