@@ -5,7 +5,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh"
+# The window tests must be built and run here, not left out for a missing program.
+"$here/scripts/build.sh" -DORVANE_REQUIRE_WINDOW_TESTS=ON
 echo "== sanitizer and fuzz build (build-sanitize)"
 "$here/scripts/build-sanitize.sh" >/dev/null
 

@@ -4,6 +4,7 @@
 namespace orvane {
 
 // The launcher settings; field order is the key order of the JSON form and of the settings file.
+// Each field has one row (name, default, production lock) in launcher_config_fields().
 struct LauncherConfig {
     std::string projectRoot;
     std::string activeGameId;

@@ -1,8 +1,8 @@
 #include "core/settings_commands.h"
 
-
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/launcher_log.h"
 #include "core/settings_access.h"
@@ -14,23 +14,27 @@
 namespace orvane {
 namespace {
 
-// The locked keys with the record's field for each, in the order they are tested.
-const std::array<std::pair<const char*, std::string LauncherConfig::*>, 6> kLockedKeys = {{
-    {"environment", &LauncherConfig::environment},
-    {"mode", &LauncherConfig::mode},
-    {"apiBaseUrl", &LauncherConfig::apiBaseUrl},
-    {"productionApiBaseUrl", &LauncherConfig::productionApiBaseUrl},
-    {"projectRoot", &LauncherConfig::projectRoot},
-    {"logsDir", &LauncherConfig::logsDir},
-}};
+// The fields locked in production, in the order they are tested.
+const std::vector<const LauncherConfigField*>& production_locked_fields() {
+    static const std::vector<const LauncherConfigField*> locked = [] {
+        std::vector<const LauncherConfigField*> fields;
+        for (const auto& field : launcher_config_fields()) {
+            if (field.production_lock > 0) fields.push_back(&field);
+        }
+        std::sort(fields.begin(), fields.end(),
+                  [](const auto* a, const auto* b) { return a->production_lock < b->production_lock; });
+        return fields;
+    }();
+    return locked;
+}
 
 Status check_production_lock(const LauncherConfig& current, const Json& partial) {
     if (current.environment != "production" || !partial.is_object()) return ok_status();
-    for (const auto& [key, field] : kLockedKeys) {
-        auto it = partial.find(key);
+    for (const auto* field : production_locked_fields()) {
+        auto it = partial.find(field->name);
         if (it == partial.end() || !it->is_string()) continue;
-        if (it->get_ref<const std::string&>() != current.*field) {
-            return Error{std::string(key) + " cannot be changed from production launcher settings"};
+        if (it->get_ref<const std::string&>() != current.*field->member) {
+            return Error{std::string(field->name) + " cannot be changed from production launcher settings"};
         }
     }
     return ok_status();

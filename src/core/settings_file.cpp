@@ -18,33 +18,13 @@ namespace {
 using platform::append_json_string;
 using platform::JsonReader;
 
-// Field names in record order: the key order of the JSON form and of the file.
-struct FieldRef {
-    const char* name;
-    std::string LauncherConfig::*member;
-};
-
-const std::vector<FieldRef>& config_fields() {
-    static const std::vector<FieldRef> fields = {
-        {"projectRoot", &LauncherConfig::projectRoot},
-        {"activeGameId", &LauncherConfig::activeGameId},
-        {"theme", &LauncherConfig::theme},
-        {"logsDir", &LauncherConfig::logsDir},
-        {"apiBaseUrl", &LauncherConfig::apiBaseUrl},
-        {"productionApiBaseUrl", &LauncherConfig::productionApiBaseUrl},
-        {"environment", &LauncherConfig::environment},
-        {"mode", &LauncherConfig::mode},
-    };
-    return fields;
-}
-
 std::string production_host() { return deployment::kProductionHost; }
 std::string www_host() { return "www." + production_host(); }
 
 Expected<LauncherConfig> read_config(JsonReader& reader) {
     LauncherConfig config;
     std::vector<platform::StructField> fields;
-    for (const auto& field : config_fields()) {
+    for (const auto& field : launcher_config_fields()) {
         auto member = field.member;
         fields.push_back({field.name, [&config, member](JsonReader& r) -> Status {
                               auto value = r.read_string();
@@ -60,10 +40,27 @@ Expected<LauncherConfig> read_config(JsonReader& reader) {
 
 }  // namespace
 
+const std::vector<LauncherConfigField>& launcher_config_fields() {
+    static const std::vector<LauncherConfigField> fields = [] {
+        const std::string api = "https://" + production_host();
+        return std::vector<LauncherConfigField>{
+            {"projectRoot", &LauncherConfig::projectRoot, "d:\\ORVANE", 5},
+            {"activeGameId", &LauncherConfig::activeGameId, deployment::kConnectedGameId, 0},
+            {"theme", &LauncherConfig::theme, "neon-dark", 0},
+            {"logsDir", &LauncherConfig::logsDir, "d:\\ORVANE\\OrvaneLauncher\\logs", 6},
+            {"apiBaseUrl", &LauncherConfig::apiBaseUrl, api, 3},
+            {"productionApiBaseUrl", &LauncherConfig::productionApiBaseUrl, api, 4},
+            {"environment", &LauncherConfig::environment, "production", 1},
+            {"mode", &LauncherConfig::mode, "player", 2},
+        };
+    }();
+    return fields;
+}
+
 LauncherConfig default_launcher_config() {
-    std::string api = "https://" + production_host();
-    return {"d:\\ORVANE", deployment::kConnectedGameId, "neon-dark", "d:\\ORVANE\\OrvaneLauncher\\logs", api, api, "production",
-            "player"};
+    LauncherConfig config;
+    for (const auto& field : launcher_config_fields()) config.*field.member = field.default_value;
+    return config;
 }
 
 std::string normalize_api_base_url(const std::string& text) {
@@ -77,7 +74,7 @@ std::string normalize_api_base_url(const std::string& text) {
 
 Json to_json_value(const LauncherConfig& config) {
     Json object = Json::object();
-    for (const auto& field : config_fields()) object[field.name] = config.*field.member;
+    for (const auto& field : launcher_config_fields()) object[field.name] = config.*field.member;
     return object;
 }
 
@@ -93,7 +90,7 @@ Expected<LauncherConfig> launcher_config_from_text(std::string_view text) {
 
 Expected<std::string> encode_launcher_config(const LauncherConfig& config) {
     std::string text = "{\n";
-    const auto& fields = config_fields();
+    const auto& fields = launcher_config_fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& value = config.*fields[i].member;
         if (!platform::is_valid_utf8(value)) {

@@ -1,13 +1,24 @@
 #pragma once
-// The settings record, its defaults, the settings file text, reading rules and start-up load.
+// The settings record's fields and defaults, the settings file text, reading rules and start-up load.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/launcher_config.h"
 #include "base/result.h"
 #include "base/json.h"
 
 namespace orvane {
+
+// One row per field of the record, in its order: the key order of the JSON form and of the file.
+struct LauncherConfigField {
+    const char* name;
+    std::string LauncherConfig::*member;
+    std::string default_value;
+    // 0 when never locked; else the field's place in the order the production lock tests keys.
+    int production_lock;
+};
+const std::vector<LauncherConfigField>& launcher_config_fields();
 
 LauncherConfig default_launcher_config();
 // Trims, drops trailing slashes and upgrades the production and www hosts' plain http address.

@@ -125,7 +125,7 @@ XServer::XServer() {
         ::dup2(null, 1);
         ::dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+        ::execl(ORVANE_XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
                 "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -73,6 +73,8 @@ TEST_F(SettingsCommands, RefusalsChangeNeitherMemoryNorFile) {
          "productionApiBaseUrl cannot be changed from production launcher settings"},
         {"projectRoot locked", true, {{"projectRoot", "d:\\ORVANE "}},
          "projectRoot cannot be changed from production launcher settings"},
+        {"logsDir locked", true, {{"logsDir", "d:\\ORVANE\\logs"}},
+         "logsDir cannot be changed from production launcher settings"},
         {"number passes the lock, not the reader", true, {{"mode", 5}},
          "settings validation error: invalid type: integer `5`, expected a string"},
         {"null value", true, {{"theme", nullptr}}, "settings validation error: invalid type: null, expected a string"},

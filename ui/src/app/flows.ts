@@ -25,7 +25,7 @@ import {
 import { isObject } from '../bridge/json';
 import { launchModesOf } from '../bridge/models';
 import { websiteUrl } from '../bridge/site';
-import type { GameEntry, JsonObject, LauncherConfig, SmokeTestReport } from '../bridge/types';
+import type { GameEntry, JsonObject, LauncherConfig, LauncherConfigKey, SmokeTestReport } from '../bridge/types';
 import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
 
@@ -188,7 +188,7 @@ export function createFlows(store: StateStore) {
     if (status.ok) set({ gameLinkStatus: status.data ?? null });
   }
 
-  function editSetting(key: string, text: string): void {
+  function editSetting(key: LauncherConfigKey, text: string): void {
     const settings = state().settings;
     if (settings) set({ settings: { ...settings, [key]: text } });
   }

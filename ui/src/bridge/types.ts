@@ -78,7 +78,8 @@ export interface GameLinkStatus {
   server?: { name?: unknown; code?: unknown };
 }
 
-export interface LauncherConfig {
+/** The eight fields of the back end's settings record. */
+export interface LauncherConfigFields {
   projectRoot: string;
   activeGameId: string;
   theme: string;
@@ -87,8 +88,12 @@ export interface LauncherConfig {
   productionApiBaseUrl: string;
   environment: string;
   mode: string;
+}
+
+export type LauncherConfigKey = keyof LauncherConfigFields;
+
+export interface LauncherConfig extends LauncherConfigFields {
   devToolsEnabled?: unknown;
-  [key: string]: unknown;
 }
 
 export interface SessionState {

@@ -1,8 +1,8 @@
-import type { LauncherConfig } from '../bridge/types';
+import type { LauncherConfig, LauncherConfigKey } from '../bridge/types';
 import { Button, PageHeader, Panel, asText } from '../widgets';
 
 export interface SettingField {
-  key: string;
+  key: LauncherConfigKey;
   label: string;
 }
 
@@ -25,7 +25,7 @@ export interface SettingsScreenProps {
   launcherVersion: string;
   canEditAdvanced: boolean;
   canLogout: boolean;
-  onChange: (key: string, text: string) => void;
+  onChange: (key: LauncherConfigKey, text: string) => void;
   onSave: () => void;
   onReset: () => void;
   onLogout: () => void;
