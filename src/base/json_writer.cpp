@@ -1,6 +1,6 @@
-#include "platform/json_writer.h"
+#include "base/json_writer.h"
 
-namespace orvane::platform {
+namespace orvane {
 
 void append_json_string(std::string& out, std::string_view text) {
     static const char* hex = "0123456789abcdef";
@@ -34,4 +34,4 @@ std::string json_string_literal(std::string_view text) {
     return out;
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::platform {
+namespace orvane {
 
 void append_json_string(std::string& out, std::string_view text);
 std::string json_string_literal(std::string_view text);
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -1,5 +1,5 @@
 // The WHATWG basic URL parser for absolute URLs: a state machine over code points.
-#include "platform/url.h"
+#include "base/url.h"
 
 #include <idn2.h>
 
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/text.h"
+#include "base/ascii_text.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 constexpr const char* kRelativeWithoutBase = "relative URL without a base";
@@ -754,4 +754,4 @@ Expected<Url> parse_url(std::string_view text) {
     return url;
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane
