@@ -1,31 +1,56 @@
 #include "base/json_writer.h"
 
 namespace orvane {
+namespace {
 
-void append_json_string(std::string& out, std::string_view text) {
-    static const char* hex = "0123456789abcdef";
+constexpr const char* kHex = "0123456789abcdef";
+
+template <QuoteStyle style>
+void append_quoted_as(std::string& out, std::string_view text) {
     out += '"';
     for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
+        const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += ch;
-                }
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            default: break;
+        }
+        if constexpr (style == QuoteStyle::Json) {
+            if (c == '\b') {
+                out += "\\b";
+            } else if (c == '\f') {
+                out += "\\f";
+            } else if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += ch;
+            }
+        } else {
+            if (c == '\0') {
+                out += "\\0";
+            } else if (c < 0x20 || c == 0x7f) {
+                out += "\\u{";
+                if (c >= 0x10) out += kHex[c >> 4];
+                out += kHex[c & 15];
+                out += '}';
+            } else {
+                out += ch;
+            }
         }
     }
     out += '"';
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view text, QuoteStyle style) {
+    if (style == QuoteStyle::Json) append_quoted_as<QuoteStyle::Json>(out, text);
+    else append_quoted_as<QuoteStyle::ErrorMessage>(out, text);
 }
 
 std::string json_string_literal(std::string_view text) {
