@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench_table.h"
 #include "base/json.h"
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
+#include "bench_table.h"
 
 namespace fs = std::filesystem;
 using orvane::Json;
@@ -274,7 +274,7 @@ void page_message_rows(bench::Table& table, const std::vector<std::size_t>& size
         bool ok = true;
         for (int k = 0; k < 3; ++k) {
             auto start = std::chrono::steady_clock::now();
-            auto parsed = orvane::platform::parse_json_text(message);
+            auto parsed = orvane::parse_json_text(message);
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             ok = ok && parsed.has_value();
         }

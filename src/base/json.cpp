@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/json_writer.h"
+
 namespace orvane {
 
 void append_new_member(Json& object, std::string key, Json value) {
@@ -48,28 +50,8 @@ std::string format_float_with_point(double value) {
 }
 
 std::string debug_quote(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    static const char* hex = "0123456789abcdef";
-                    out += "\\u{";
-                    if (c >= 0x10) out += hex[c >> 4];
-                    out += hex[c & 15];
-                    out += "}";
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += "\"";
+    std::string out;
+    append_quoted(out, text, QuoteStyle::ErrorMessage);
     return out;
 }
 

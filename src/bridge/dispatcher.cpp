@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "base/json_reader.h"
 #include "core/settings_access.h"
-#include "platform/json_reader.h"
 
 namespace orvane {
 
@@ -16,7 +16,7 @@ CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandCont
     auto answer = answer_command(table, context, name, args);
     ORVANE_TRY(answer);
     if (auto* value = std::get_if<Json>(&*answer)) return std::move(*value);
-    auto value = platform::parse_json_text(std::get<WrittenJson>(*answer).text);
+    auto value = parse_json_text(std::get<WrittenJson>(*answer).text);
     if (!value) return Error{"command " + name + " answered malformed JSON: " + value.error()};
     return value;
 }

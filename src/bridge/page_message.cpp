@@ -3,7 +3,7 @@
 #include <exception>
 #include <sstream>
 
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 
 namespace orvane {
 namespace {
@@ -36,7 +36,7 @@ std::string non_text_message_reply() { return error_reply("invalid command messa
 
 void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out) {
     try {
-        auto parsed = platform::parse_json_text(message);
+        auto parsed = parse_json_text(message);
         if (!parsed) return void(out << error_reply("invalid command message: " + parsed.error()));
         Json& call = *parsed;
         if (!call.is_object()) return void(out << error_reply("invalid command message: expected an object"));

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/json_writer.h"
 #include "deployment.h"
-#include "platform/json_writer.h"
 
 namespace orvane {
 namespace {
@@ -57,7 +57,7 @@ constexpr std::string_view kGameFileTemplate = R"({
 }  // namespace
 
 std::string builtin_aion_game_file_text() {
-    auto q = [](std::string_view text) { return platform::json_string_literal(text); };
+    auto q = [](std::string_view text) { return json_string_literal(text); };
     const std::string ip = deployment::kGameServerIp;
     const std::pair<std::string_view, std::string> values[] = {
         {"@ID@", q(deployment::kConnectedGameId)},

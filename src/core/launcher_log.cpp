@@ -1,15 +1,15 @@
 #include "core/launcher_log.h"
 
+#include "base/unicode_text.h"
 #include "core/launcher_root.h"
 #include "platform/clock.h"
-#include "platform/text.h"
 
 namespace orvane {
 
 std::string format_launcher_log_line(const std::string& time, const std::string& level,
                                      const std::string& area, const std::string& message,
                                      const std::optional<std::string>& details) {
-    std::string line = "[" + time + "] [" + platform::to_upper_unicode(level) + "] [" + area + "] " + message;
+    std::string line = "[" + time + "] [" + to_upper_unicode(level) + "] [" + area + "] " + message;
     if (details && !details->empty()) line += " | " + *details;
     line += "\n";
     return line;

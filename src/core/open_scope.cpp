@@ -11,11 +11,11 @@ namespace {
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 Expected<std::string> check_url_scope(const std::string& target, const LauncherConfig& config) {
-    auto url = platform::parse_url(target);
+    auto url = parse_url(target);
     if (!url) return Error{kUrlNotValid};
-    auto api = platform::parse_url(config.apiBaseUrl);
+    auto api = parse_url(config.apiBaseUrl);
     if (!api) return Error{kApiBaseUrlNotValid};
-    auto production = platform::parse_url(config.productionApiBaseUrl);
+    auto production = parse_url(config.productionApiBaseUrl);
     if (!production) return Error{kProductionApiBaseUrlNotValid};
     // A user name or password in front of an allowed host is how a look-alike link hides its
     // real target; base URLs never carry credentials, so such a target is not ours.
@@ -39,11 +39,11 @@ Expected<std::string> check_path_scope(const std::string& target, const Launcher
 
 }  // namespace
 
-bool same_origin(const platform::Url& a, const platform::Url& b) {
+bool same_origin(const Url& a, const Url& b) {
     if (a.scheme != b.scheme) return false;
     if (a.host != b.host) return false;
-    auto port_a = a.port ? a.port : platform::default_port(a.scheme);
-    auto port_b = b.port ? b.port : platform::default_port(b.scheme);
+    auto port_a = a.port ? a.port : default_port(a.scheme);
+    auto port_b = b.port ? b.port : default_port(b.scheme);
     return port_a == port_b;
 }
 

@@ -3,11 +3,11 @@
 // base URLs, and existing paths under projectRoot, logsDir or the launcher root.
 #include <string>
 
+#include "base/result.h"
+#include "base/url.h"
 #include "core/app_state.h"
 #include "core/launcher_config.h"
-#include "base/result.h"
 #include "platform/open.h"
-#include "platform/url.h"
 
 namespace orvane {
 
@@ -19,7 +19,7 @@ inline constexpr const char* kPathNotAccessible = "Path does not exist or is not
 inline constexpr const char* kPathOutsideScope = "Path is outside allowed launcher scope";
 inline constexpr const char* kUnsupportedPathKey = "Unsupported pathKey";
 
-bool same_origin(const platform::Url& a, const platform::Url& b);
+bool same_origin(const Url& a, const Url& b);
 
 // The target to hand to the open facility when `target` lies inside the scope: the serialised
 // URL that was checked, or the canonical path that was checked.

@@ -1,17 +1,15 @@
 #include "core/session_hint.h"
 
+#include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "core/launcher_root.h"
 #include "platform/fs.h"
-#include "platform/json_reader.h"
-#include "platform/json_writer.h"
 
 namespace orvane {
 namespace {
 
-using platform::JsonReader;
-
 void append_optional(std::string& out, const std::optional<std::string>& text) {
-    if (text) platform::append_json_string(out, *text);
+    if (text) append_json_string(out, *text);
     else out += "null";
 }
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/unicode_text.h"
+#include "base/url.h"
 #include "core/launcher_log.h"
 #include "core/settings_access.h"
 #include "core/settings_file.h"
 #include "deployment.h"
-#include "platform/text.h"
-#include "platform/url.h"
 
 namespace orvane {
 namespace {
@@ -55,7 +55,7 @@ Expected<LauncherConfig> merge_partial_settings(const LauncherConfig& current, c
 }
 
 Status validate_api_url(const std::string& value, const std::string& name, bool strict) {
-    auto url = platform::parse_url(value);
+    auto url = parse_url(value);
     if (!url) return Error{name + " is not a valid URL: " + url.error()};
     if (strict && url->scheme != "https") return Error{name + " must use https in production"};
     if (url->has_credentials()) return Error{name + " must not contain credentials"};
@@ -77,7 +77,7 @@ Status validate_launcher_config(const LauncherConfig& config) {
     else return Error{"environment must be development or production"};
     if (auto s = validate_api_url(config.apiBaseUrl, "apiBaseUrl", strict); !s) return s;
     if (auto s = validate_api_url(config.productionApiBaseUrl, "productionApiBaseUrl", strict); !s) return s;
-    if (platform::is_blank_text(config.projectRoot) || platform::is_blank_text(config.logsDir)) {
+    if (is_blank_text(config.projectRoot) || is_blank_text(config.logsDir)) {
         return Error{"projectRoot/logsDir cannot be empty"};
     }
     auto ids = list_game_ids();

@@ -3,27 +3,25 @@
 #include <functional>
 #include <vector>
 
-#include "base/text.h"
+#include "base/ascii_text.h"
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "base/unicode_text.h"
 #include "core/builtin_game_file.h"
 #include "core/launcher_root.h"
 #include "deployment.h"
 #include "platform/fs.h"
-#include "platform/json_reader.h"
-#include "platform/json_writer.h"
-#include "platform/text.h"
 
 namespace orvane {
 namespace {
 
-using platform::append_json_string;
-using platform::JsonReader;
 
 std::string production_host() { return deployment::kProductionHost; }
 std::string www_host() { return "www." + production_host(); }
 
 Expected<LauncherConfig> read_config(JsonReader& reader) {
     LauncherConfig config;
-    std::vector<platform::StructField> fields;
+    std::vector<StructField> fields;
     for (const auto& field : launcher_config_fields()) {
         auto member = field.member;
         fields.push_back({field.name, [&config, member](JsonReader& r) -> Status {
@@ -64,7 +62,7 @@ LauncherConfig default_launcher_config() {
 }
 
 std::string normalize_api_base_url(const std::string& text) {
-    std::string_view trimmed = without_trailing_slashes(platform::trim_unicode_white_space(text));
+    std::string_view trimmed = without_trailing_slashes(trim_unicode_white_space(text));
     if (ascii_iequals(trimmed, "http://" + production_host())) {
         return "https://" + ascii_lower(production_host());
     }

@@ -1,9 +1,9 @@
 #include "games/checks.h"
 
+#include "base/unicode_text.h"
 #include "deployment.h"
 #include "games/game_config.h"
 #include "platform/net.h"
-#include "platform/text.h"
 
 namespace orvane {
 
@@ -50,7 +50,7 @@ std::vector<CheckItem> collect_status_checks(const std::string& mode, const Port
     items.push_back(folder_item("clientRoot", "Client root: ", config->clientRoot));
     items.push_back(folder_item("serverRoot", "Server root: ", config->serverRoot));
     items.push_back(primary_program_item("launchMode", "Primary launcher: ", *config));
-    items.push_back({"serverHost", !platform::is_blank_text(host),
+    items.push_back({"serverHost", !is_blank_text(host),
                      "Aion host: " + host_text + ":" + std::to_string(config->loginPort)});
     if (mode == "dev") {
         items.push_back({"loginPortReachable", probe(host, config->loginPort),

@@ -1,6 +1,6 @@
 #include "games/diagnostics.h"
 
-#include "base/text.h"
+#include "base/ascii_text.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "platform/process.h"

@@ -1,14 +1,11 @@
 #include "games/game_config.h"
 
+#include "base/json_reader.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
-#include "platform/json_reader.h"
 
 namespace orvane {
 namespace {
-
-using platform::JsonReader;
-using platform::StructField;
 
 std::function<Status(JsonReader&)> text_into(std::string& target) {
     return [&target](JsonReader& r) -> Status {
@@ -130,7 +127,7 @@ namespace {
 Expected<Json> read_game_file(const platform::Path& path) {
     auto text = platform::read_text_file(path);
     ORVANE_TRY(text);
-    return platform::parse_json_text(*text);
+    return parse_json_text(*text);
 }
 
 // "json" exactly after the last dot; a name that is only a leading dot plus text has no extension.

@@ -1,14 +1,14 @@
 #include "orvane_api/api_client.h"
 
-#include "platform/text.h"
+#include "base/unicode_text.h"
 
-#include "base/text.h"
+#include "base/ascii_text.h"
+#include "base/json_reader.h"
+#include "base/json_written.h"
 #include "core/guarded.h"
 #include "core/settings_access.h"
 #include "deployment.h"
 #include "platform/fs.h"
-#include "platform/json_reader.h"
-#include "platform/written_json.h"
 
 #include <variant>
 
@@ -70,7 +70,7 @@ WrittenJson success_envelope_text(std::string data, std::uint16_t status) {
 }
 
 // The top-level object without `ok`, its last member in the place `ok` held (as the tree does).
-std::string object_without_ok(std::string text, const platform::MemberSpan& ok, const platform::MemberSpan& last) {
+std::string object_without_ok(std::string text, const MemberSpan& ok, const MemberSpan& last) {
     if (ok.key == last.key) {
         // `ok` is last: it goes with the comma before it, or it was the only member.
         if (ok.key == 1) return "{}";
@@ -91,7 +91,7 @@ enum TopKey { kOkKey, kDataKey, kErrorKey, kMessageKey, kTwoFactorKey };
 }  // namespace
 
 std::string join_api_url(const std::string& base, const std::string& path) {
-    std::string b(without_trailing_slashes(platform::trim_unicode_white_space(base)));
+    std::string b(without_trailing_slashes(trim_unicode_white_space(base)));
     const std::string production = deployment::kProductionHost;
     const std::string www = "www." + production;
     if (b == "http://" + production) b = "https://" + production;
@@ -152,8 +152,8 @@ Json interpret_api_body(Json body, std::uint16_t status) {
 
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     // Replies are cleaned only when they need it: a valid UTF-8 body is read where it lies.
-    auto parsed = platform::is_valid_utf8(body_bytes) ? platform::parse_json_text(body_bytes)
-                                                      : platform::parse_json_text(platform::utf8_lossy(body_bytes));
+    auto parsed = platform::is_valid_utf8(body_bytes) ? parse_json_text(body_bytes)
+                                                      : parse_json_text(platform::utf8_lossy(body_bytes));
     if (parsed) return interpret_api_body(std::move(*parsed), status);
     return unreadable_reply_envelope(status);
 }
@@ -161,11 +161,11 @@ Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
 WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& body_bytes) {
     std::string cleaned;
     if (!platform::is_valid_utf8(body_bytes)) cleaned = platform::utf8_lossy(body_bytes);
-    auto compact = platform::write_compact_json(cleaned.empty() ? std::string_view(body_bytes) : cleaned,
+    auto compact = write_compact_json(cleaned.empty() ? std::string_view(body_bytes) : cleaned,
                                                 {"ok", "data", "error", "message", "twoFactorRequired"});
     if (!compact) return write_json(unreadable_reply_envelope(status));
     if (!*compact) return write_json(envelope_from_reply(status, body_bytes));  // a repeated key
-    platform::CompactJson& reply = **compact;
+    CompactJson& reply = **compact;
     auto value_text = [&](TopKey key) {
         const auto& span = reply.named[key];
         return span ? std::string_view(reply.text).substr(span->value, span->end - span->value) : std::string_view();
@@ -187,7 +187,7 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     auto text_of = [&](TopKey key) -> std::optional<std::string> {
         std::string_view value = value_text(key);
         if (value.empty() || value.front() != '"') return std::nullopt;
-        return platform::written_string_text(value);
+        return written_string_text(value);
     };
     std::optional<std::string> message = text_of(kErrorKey);
     if (!message) message = text_of(kMessageKey);

@@ -1,14 +1,14 @@
 #include "orvane_api/contract_capture.h"
 
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "base/json_written.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "deployment.h"
 #include "orvane_api/redaction.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
-#include "platform/json_reader.h"
-#include "platform/json_writer.h"
-#include "platform/written_json.h"
 
 namespace orvane {
 namespace {
@@ -26,7 +26,7 @@ Json unsupported_key_result(const std::string& key) {
 // The reply's status as the envelope's meta records it; 200 when it records none.
 std::uint64_t meta_status(std::optional<std::string_view> meta_text) {
     if (!meta_text) return 200;
-    auto meta = platform::parse_json_text(*meta_text);
+    auto meta = parse_json_text(*meta_text);
     if (!meta || !meta->is_object()) return 200;
     auto status = meta->find("status");
     if (status == meta->end()) return 200;
@@ -44,7 +44,7 @@ struct EnvelopeParts {
 EnvelopeParts envelope_parts(std::string_view envelope) {
     EnvelopeParts parts;
     if (envelope.empty() || envelope[0] != '{') return parts;
-    platform::for_each_written_member(envelope, [&](const platform::WrittenMember& member) {
+    for_each_written_member(envelope, [&](const WrittenMember& member) {
         if (member.key == R"("ok")") parts.ok = member.value;
         else if (member.key == R"("data")") parts.data = member.value;
         else if (member.key == R"("meta")") parts.meta = member.value;
@@ -119,7 +119,7 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
         result["endpoint"] = endpoint_key;
         std::optional<Json> error;
         if (parts.error)
-            if (auto parsed = platform::parse_json_text(*parts.error)) error = std::move(*parsed);
+            if (auto parsed = parse_json_text(*parts.error)) error = std::move(*parsed);
         result["error"] = error ? std::move(*error) : Json{{"kind", "unknown"}, {"message", "capture failed"}};
         return ContractSample{std::move(result), std::nullopt};
     }
@@ -131,7 +131,7 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
     Path dir = contract_samples_dir_path();
     ORVANE_TRY(platform::create_dir_all(dir));
     Path file = dir / row->sample_file;
-    if (auto written = platform::write_file_atomic(file, platform::indented_written_json(redacted)); !written)
+    if (auto written = platform::write_file_atomic(file, indented_written_json(redacted)); !written)
         return Error{written.error()};
     std::string shape = written_json_shape(redacted);
     redacted = std::string();
@@ -155,7 +155,7 @@ void append_written_sample(std::string& out, const ContractSample& sample) {
     out += '{';
     for (auto it = sample.result.begin(); it != sample.result.end(); ++it) {
         if (it != sample.result.begin()) out += ',';
-        platform::append_json_string(out, it.key());
+        append_json_string(out, it.key());
         out += ':';
         if (it.key() == "shapeSummary") out += *sample.shape;
         else out += write_json(it.value()).text;

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/text.h"
-#include "platform/json_writer.h"
-#include "platform/written_json.h"
+#include "base/ascii_text.h"
+#include "base/json_writer.h"
+#include "base/json_written.h"
 
 namespace orvane {
 namespace {
@@ -57,7 +57,7 @@ Json mask_email(const Json& value) {
 // The text of a written key (quotes included); most keys hold no escape to undo.
 std::string written_key_text(std::string_view key) {
     if (key.find('\\') == std::string_view::npos) return std::string(key.substr(1, key.size() - 2));
-    return platform::written_string_text(key);
+    return written_string_text(key);
 }
 
 template <class Out>
@@ -69,7 +69,7 @@ void append_redacted(Out& out, std::string_view value, std::size_t depth) {
     if (value[0] == '[') {
         out += '[';
         std::size_t kept = 0;
-        platform::for_each_written_element(value, [&](std::string_view element) {
+        for_each_written_element(value, [&](std::string_view element) {
             if (kept == kRedactArrayLimit) return;
             if (kept++ > 0) out += ',';
             append_redacted(out, element, depth + 1);
@@ -83,7 +83,7 @@ void append_redacted(Out& out, std::string_view value, std::size_t depth) {
     }
     out += '{';
     bool first = true;
-    platform::for_each_written_member(value, [&](const platform::WrittenMember& member) {
+    for_each_written_member(value, [&](const WrittenMember& member) {
         if (!first) out += ',';
         first = false;
         out += member.key;
@@ -92,7 +92,7 @@ void append_redacted(Out& out, std::string_view value, std::size_t depth) {
             case MemberRule::Hide: out += R"("<redacted>")"; break;
             case MemberRule::MaskEmail:
                 if (member.value[0] == '"')
-                    out += platform::json_string_literal(masked_email_text(platform::written_string_text(member.value)));
+                    out += json_string_literal(masked_email_text(written_string_text(member.value)));
                 else
                     out += R"("<redacted>")";
                 break;
@@ -116,7 +116,7 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
         case '[':
             out += R"({"type":"array","sample":)";
             if (value.size() == 2) out += R"("empty")";
-            else append_shape(out, value.substr(1, platform::written_value_end(value, 1) - 1), depth + 1);
+            else append_shape(out, value.substr(1, written_value_end(value, 1) - 1), depth + 1);
             out += '}';
             return;
         case '{': break;
@@ -132,16 +132,16 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
         if (is_sensitive_key(written_key_text(key))) out += R"("string:redacted")";
         else append_shape(out, member_value, depth + 1);
     };
-    if constexpr (std::is_same_v<Out, platform::WrittenSize>) {
+    if constexpr (std::is_same_v<Out, WrittenSize>) {
         // The order of the members does not change the size.
-        platform::for_each_written_member(
-            value, [&](const platform::WrittenMember& member) { member_shape(member.key, member.value); });
+        for_each_written_member(
+            value, [&](const WrittenMember& member) { member_shape(member.key, member.value); });
     } else {
         std::size_t count = 0;
-        platform::for_each_written_member(value, [&](const platform::WrittenMember&) { ++count; });
+        for_each_written_member(value, [&](const WrittenMember&) { ++count; });
         std::vector<std::string_view> keys;
         keys.reserve(count);
-        platform::for_each_written_member(value, [&](const platform::WrittenMember& member) { keys.push_back(member.key); });
+        for_each_written_member(value, [&](const WrittenMember& member) { keys.push_back(member.key); });
         std::sort(keys.begin(), keys.end(), [](std::string_view a, std::string_view b) {
             if (a.find('\\') == std::string_view::npos && b.find('\\') == std::string_view::npos)
                 return a.substr(1, a.size() - 2) < b.substr(1, b.size() - 2);
@@ -150,7 +150,7 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
         for (std::string_view key : keys) {
             // The key lies in `value`, and its value follows the colon after it.
             std::size_t colon = static_cast<std::size_t>(key.data() - value.data()) + key.size();
-            std::size_t end = platform::written_value_end(value, colon + 1);
+            std::size_t end = written_value_end(value, colon + 1);
             member_shape(key, value.substr(colon + 1, end - colon - 1));
         }
     }
@@ -217,11 +217,11 @@ Json summarize_json_shape(const Json& value, std::size_t depth) {
 }
 
 std::string redact_written_json(std::string_view text) {
-    return platform::written_with_room([&](auto& out) { append_redacted(out, text, 0); });
+    return written_with_room([&](auto& out) { append_redacted(out, text, 0); });
 }
 
 std::string written_json_shape(std::string_view text) {
-    return platform::written_with_room([&](auto& out) { append_shape(out, text, 0); });
+    return written_with_room([&](auto& out) { append_shape(out, text, 0); });
 }
 
 Expected<Json> orvane_redact_json(const Json& value) {

@@ -1,6 +1,6 @@
 #include "orvane_api/requests.h"
 
-#include "platform/text.h"
+#include "base/unicode_text.h"
 
 namespace orvane {
 
@@ -12,7 +12,7 @@ Expected<WrittenJson> orvane_login(AppState& state, const std::string& email_or_
     body["emailOrUsername"] = email_or_username;
     body["password"] = password;
     body["rememberMe"] = remember_me;
-    if (two_factor_code && !platform::trim_unicode_white_space(*two_factor_code).empty())
+    if (two_factor_code && !trim_unicode_white_space(*two_factor_code).empty())
         body["twoFactorCode"] = *two_factor_code;
     return execute_api_request_written(state, "POST", "/api/auth/login", body, std::nullopt, options);
 }

@@ -1,12 +1,12 @@
 #include "orvane_api/smoke_test.h"
 
-#include "base/text.h"
+#include "base/ascii_text.h"
+#include "base/json_reader.h"
+#include "base/unicode_text.h"
 #include "core/settings_access.h"
 #include "orvane_api/api_client.h"
 #include "platform/fs.h"
 #include "platform/http.h"
-#include "platform/json_reader.h"
-#include "platform/text.h"
 
 namespace orvane {
 namespace {
@@ -77,8 +77,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
             const auto& response = std::get<platform::HttpResponse>(outcome);
             std::string text = platform::utf8_lossy(response.body);
             const char* status = "ok";
-            if (platform::is_blank_text(text)) status = "contract-mismatch";
-            else if (!platform::parse_json_text(text)) status = "invalid-json";
+            if (is_blank_text(text)) status = "contract-mismatch";
+            else if (!parse_json_text(text)) status = "invalid-json";
             checks.push_back(response_check("bootstrap", status, response.status));
         }
     }

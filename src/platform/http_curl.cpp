@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/url.h"
 #include "platform/http.h"
-#include "platform/url.h"
 
 namespace orvane::platform {
 

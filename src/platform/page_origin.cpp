@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/text.h"
+#include "base/ascii_text.h"
 
 namespace orvane::platform {
 namespace {

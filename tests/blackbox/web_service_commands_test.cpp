@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/json_reader.h"
 #include "core/settings_file.h"
-#include "platform/json_reader.h"
 #include "support/test_support.h"
 #include "support/web_service.h"
 
@@ -126,7 +126,7 @@ TEST(WebServiceCommandsThroughHarness, RepliesWithManyMembers) {
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(kMembers + 1));
     EXPECT_EQ(keys.begin().key(), "authToken");  // sorted
     EXPECT_EQ(keys["authToken"], "string:redacted");
-    auto sample = platform::parse_json_text(
+    auto sample = parse_json_text(
         testing::read_text(root.root() / "contract-samples" / "bootstrap.sample.redacted.json"));
     ASSERT_TRUE(sample) << sample.error();
     EXPECT_EQ(sample->size(), static_cast<std::size_t>(kMembers + 1));

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json_reader.h"
+#include "base/json_written.h"
 #include "orvane_api/api_client.h"
 #include "orvane_api/redaction.h"
 #include "platform/fs.h"
-#include "platform/json_reader.h"
-#include "platform/written_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (orvane::envelope_text_from_reply(status, body).text !=
         envelope.dump(-1, ' ', false, orvane::Json::error_handler_t::replace))
         __builtin_trap();
-    if (auto parsed = orvane::platform::parse_json_text(body)) {
+    if (auto parsed = orvane::parse_json_text(body)) {
         (void)orvane::interpret_api_body(*parsed, status);
         orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
         (void)redacted.dump(-1, ' ', false, orvane::Json::error_handler_t::replace);
@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Contract capture redacts, summarizes and lays out the reply's written form (read from the
     // cleaned text, as every reply is): each as the tree does.
     const std::string readable = orvane::platform::is_valid_utf8(body) ? body : orvane::platform::utf8_lossy(body);
-    if (auto parsed = orvane::platform::parse_json_text(readable)) {
+    if (auto parsed = orvane::parse_json_text(readable)) {
         const orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
         const std::string written = orvane::write_json(*parsed).text;
         const std::string redacted_text = orvane::redact_written_json(written);
         if (redacted_text != orvane::write_json(redacted).text) __builtin_trap();
         if (orvane::written_json_shape(redacted_text) != orvane::write_json(orvane::summarize_json_shape(redacted, 0)).text)
             __builtin_trap();
-        if (orvane::platform::indented_written_json(written) != parsed->dump(2)) __builtin_trap();
+        if (orvane::indented_written_json(written) != parsed->dump(2)) __builtin_trap();
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 
 extern char** environ;
 
@@ -121,7 +121,7 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
     std::string line;
     // The launcher's own reader: linear in the members, so large answers stay quick to check.
     while (std::getline(lines, line)) {
-        auto answer = platform::parse_json_text(line);
+        auto answer = parse_json_text(line);
         if (!answer) throw std::runtime_error("answer is not JSON: " + answer.error());
         run.answers.push_back(std::move(*answer));
     }

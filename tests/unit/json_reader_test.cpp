@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 struct TextCase {
@@ -266,4 +266,4 @@ TEST(JsonReader, TypedRecordsReadInAnyOrderAndAsArrays) {
 }
 
 }  // namespace
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/json_reader.h"
+#include "base/json_written.h"
 #include "orvane_api/redaction.h"
-#include "platform/json_reader.h"
-#include "platform/written_json.h"
 #include "support/api_state.h"
 
 namespace orvane {
@@ -76,13 +76,13 @@ TEST(Redaction, WrittenFormsMatchTheTree) {
         "  [ 1 , { \"x\" : [ ] } ]  ",
     };
     for (const char* input : inputs) {
-        auto parsed = platform::parse_json_text(input);
+        auto parsed = parse_json_text(input);
         ASSERT_TRUE(parsed) << input;
         const std::string written = write_json(*parsed).text;
         Json redacted = redact_json_value(*parsed, 0);
         EXPECT_EQ(redact_written_json(written), redacted.dump()) << input;
         EXPECT_EQ(written_json_shape(redact_written_json(written)), summarize_json_shape(redacted, 0).dump()) << input;
-        EXPECT_EQ(platform::indented_written_json(written), parsed->dump(2)) << input;
+        EXPECT_EQ(indented_written_json(written), parsed->dump(2)) << input;
     }
 }
 

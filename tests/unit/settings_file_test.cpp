@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "core/launcher_root.h"
+#include "base/json_reader.h"
 #include "core/builtin_game_file.h"
+#include "core/launcher_root.h"
 #include "core/settings_file.h"
 #include "deployment.h"
-#include "platform/json_reader.h"
 #include "support/process_runner.h"
 #include "support/standalone_root.h"
 #include "support/test_support.h"
@@ -274,7 +274,7 @@ TEST(BuiltinGameFile, ExactText) {
 }
 )", "@IP@", deployment::kGameServerIp), "@HOST@", kHost);
     EXPECT_EQ(builtin_aion_game_file_text(), expected);
-    auto parsed = platform::parse_json_text(builtin_aion_game_file_text());
+    auto parsed = parse_json_text(builtin_aion_game_file_text());
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ((*parsed)["clientRoot"], "..\\Orvane_Aion\\Client");
 }

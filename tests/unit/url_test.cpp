@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/url.h"
+#include "base/url.h"
 #include "support/test_support.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 using orvane::testing::Path;
@@ -106,4 +106,4 @@ TEST(UrlParser, ComponentsOfAnOrdinaryUrl) {
 }
 
 }  // namespace
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::platform {
+namespace orvane {
 
 // Where a written text goes when it is only measured: the same writer then fills a string given
 // exactly that room, so a large text is never copied while it grows.
@@ -70,4 +70,4 @@ std::string written_string_text(std::string_view quoted);
 // The written value laid out as `Json::dump(2)` lays it out.
 std::string indented_written_json(std::string_view text);
 
-}  // namespace orvane::platform
+}  // namespace orvane

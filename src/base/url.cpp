@@ -1,14 +1,14 @@
 // The WHATWG basic URL parser for absolute URLs: a state machine over code points.
-#include "platform/url.h"
+#include "base/url.h"
 
 #include <unicode/uidna.h>
 
 #include <array>
 #include <cstdint>
 
-#include "base/text.h"
+#include "base/ascii_text.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 constexpr const char* kRelativeWithoutBase = "relative URL without a base";
@@ -747,4 +747,4 @@ Expected<Url> parse_url(std::string_view text) {
     return url;
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -1,8 +1,8 @@
-#include "platform/written_json.h"
+#include "base/json_written.h"
 
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 std::size_t string_end(std::string_view text, std::size_t at) {
@@ -87,4 +87,4 @@ std::string indented_written_json(std::string_view text) {
     return written_with_room([&](auto& out) { append_indented(out, text, 0); });
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace orvane::platform {
+namespace orvane {
 
 enum class HostKind { Domain, IPv4, IPv6, Opaque, Empty };
 
@@ -40,4 +40,4 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 // "invalid international domain name".
 Expected<Url> parse_url(std::string_view input);
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "base/unicode_text.h"
 
-namespace orvane::platform {
+namespace orvane {
 
 std::string to_upper_unicode(std::string_view utf8) {
     std::size_t length = 0;
@@ -41,4 +41,4 @@ std::string_view trim_unicode_white_space(std::string_view utf8) {
     return utf8.substr(begin, end - begin);
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

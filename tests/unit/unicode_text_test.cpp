@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "base/unicode_text.h"
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 TEST(UnicodeWhiteSpace, TrimsBothEndsAndKeepsMalformedBytes) {
@@ -22,4 +22,4 @@ TEST(UnicodeWhiteSpace, TrimsBothEndsAndKeepsMalformedBytes) {
 }
 
 }  // namespace
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::platform {
+namespace orvane {
 
 // Full Unicode upper-case mapping (one character may become several: "ß" -> "SS").
 std::string to_upper_unicode(std::string_view utf8);
@@ -15,4 +15,4 @@ std::string_view trim_unicode_white_space(std::string_view utf8);
 // Nothing but Unicode white space (the empty text included).
 inline bool is_blank_text(std::string_view utf8) { return trim_unicode_white_space(utf8).empty(); }
 
-}  // namespace orvane::platform
+}  // namespace orvane

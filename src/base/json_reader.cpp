@@ -1,7 +1,7 @@
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 
-#include "base/text.h"
-#include "platform/json_writer.h"
+#include "base/ascii_text.h"
+#include "base/json_writer.h"
 
 #include <array>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <deque>
 #include <vector>
 
-namespace orvane::platform {
+namespace orvane {
 namespace {
 
 constexpr const char* kEofValue = "EOF while parsing a value";
@@ -974,4 +974,4 @@ Expected<std::optional<CompactJson>> write_compact_json(std::string_view text,
     return std::optional<CompactJson>{std::move(result)};
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane

@@ -1,4 +1,4 @@
-#include "base/text.h"
+#include "base/ascii_text.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "base/json.h"
 
-namespace orvane::platform {
+namespace orvane {
 
 class JsonReader;
 struct CompactState;
@@ -131,4 +131,4 @@ struct CompactJson {
 Expected<std::optional<CompactJson>> write_compact_json(std::string_view text,
                                                         const std::vector<std::string_view>& top_keys);
 
-}  // namespace orvane::platform
+}  // namespace orvane
