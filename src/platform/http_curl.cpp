@@ -247,9 +247,15 @@ TransferInfo read_transfer_info(CURL* h) {
     return info;
 }
 
+inline constexpr const char* kHeadersCutShort = "Connection closed before the end of the response headers";
+
 HttpOutcome transfer_outcome(CURLcode code, TransferInfo info, Transfer& transfer, bool https,
                              const char* error_buffer) {
     long status = info.status;
+    if (code == CURLE_OK && !transfer.headers_done) {
+        // curl accepts a connection closed inside the header section; no response arrived.
+        return HttpFailure{false, false, kHeadersCutShort};
+    }
     if (code == CURLE_OK) {
         return HttpResponse{static_cast<std::uint16_t>(status), std::move(transfer.body), true};
     }

@@ -68,6 +68,17 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Replies whose connection closes before the header section's empty line: no response arrived.
+inline const std::vector<std::string> kUnfinishedHeaderReplies = {
+    "HTTP/1.1 200 OK\r\n",
+    "HTTP/1.1 200 OK\r\nContent-Le",
+    "HTTP/1.1 503 Busy\r\n",
+    "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n",
+    "HTTP/1.1 200 O",
+    "HTTP/1.1 100 Continue\r\n\r\n",
+    "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n",
+};
+
 // A loopback address where nothing listens: connections are refused.
 std::string refused_base_url();
 

@@ -226,6 +226,29 @@ TEST(Executor, TransportFailuresBecomeEnvelopes) {
     }
 }
 
+TEST(Executor, RepliesCutInsideTheHeadersAreNetworkErrors) {
+    struct Case {
+        std::string reply;
+        std::string envelope;
+    };
+    std::vector<Case> cases;
+    for (const auto& reply : testing::kUnfinishedHeaderReplies)
+        cases.push_back({reply, R"({"ok":false,"error":{"kind":"NetworkError","message":"Request failed due to network error","status":null,"details":null}})"});
+    // Cut after the header section: a response, classified by its status.
+    cases.push_back({"HTTP/1.1 200 OK\r\n\r\n",
+                     R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"});
+    cases.push_back({"HTTP/1.1 503 Busy\r\nContent-Length: 10\r\n\r\n{",
+                     R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":503,"details":null}})"});
+    for (const auto& c : cases) {
+        RawHttpServer raw(c.reply);
+        auto state = make_api_state(raw.base_url());
+        auto envelope = testing::dispatch(*state, "orvane_get_me");
+        ASSERT_TRUE(envelope) << envelope.error();
+        EXPECT_EQ(envelope->dump(), c.envelope) << ::testing::PrintToString(c.reply);
+        EXPECT_EQ(raw.raw_requests().size(), 1u);
+    }
+}
+
 TEST(Executor, BaseUrlsAreSentInTheirParsedForm) {
     // A base that the settings accept must be sendable: it goes out as the URL parser writes it.
     struct Case {

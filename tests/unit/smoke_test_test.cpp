@@ -118,6 +118,48 @@ TEST(SmokeTest, UnreadBodiesDoNotHoldTheChecks) {
     EXPECT_EQ(checks[2].dump(), check("meUnauthorizedExpectation", "ok", 401).dump());
 }
 
+TEST(SmokeTest, RepliesCutInsideTheHeadersAreErrors) {
+    const Json error{{"status", "error"}, {"message", "Network error"}};
+    for (const auto& reply : testing::kUnfinishedHeaderReplies) {
+        RawHttpServer raw(reply);
+        auto state = make_api_state(raw.base_url(), "dev");
+        auto result = dispatch(*state, "orvane_api_smoke_test");
+        ASSERT_TRUE(result) << result.error();
+        for (const auto& c : (*result)["data"]["checks"]) {
+            Json rest = c;
+            rest.erase("name");
+            EXPECT_EQ(rest.dump(), error.dump()) << c["name"] << " " << ::testing::PrintToString(reply);
+        }
+        EXPECT_EQ(raw.raw_requests().size(), 3u);
+    }
+    // Cut after the header section: each check has its response.
+    RawHttpServer raw("HTTP/1.1 503 Busy\r\n\r\n");
+    auto state = make_api_state(raw.base_url(), "dev");
+    auto result = dispatch(*state, "orvane_api_smoke_test");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["data"]["checks"].dump(),
+              Json::array({check("apiBaseUrlReachable", "ok", 503), check("bootstrap", "contract-mismatch", 503),
+                           check("meUnauthorizedExpectation", "server-error", 503)})
+                  .dump());
+}
+
+TEST(HealthCheck, RepliesCutInsideTheHeadersAreUnreachable) {
+    for (const auto& reply : testing::kUnfinishedHeaderReplies) {
+        RawHttpServer raw(reply);
+        auto state = make_api_state(raw.base_url(), "dev");
+        auto result = dispatch(*state, "api_health_check");
+        ASSERT_TRUE(result) << result.error();
+        const std::string text = result->get<std::string>();
+        EXPECT_EQ(text.rfind("API unreachable: ", 0), 0u) << text << " for " << ::testing::PrintToString(reply);
+        EXPECT_GT(text.size(), std::string("API unreachable: ").size()) << text;
+    }
+    RawHttpServer raw("HTTP/1.1 503 Busy\r\n\r\n");
+    auto state = make_api_state(raw.base_url(), "dev");
+    auto result = dispatch(*state, "api_health_check");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "API status: 503 Service Unavailable");
+}
+
 TEST(HealthCheck, StatusLineOrFailure) {
     struct Case {
         int status;
