@@ -18,7 +18,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +31,9 @@ namespace fs = std::filesystem;
 using orvane::Json;
 using orvane::e2e::Child;
 using orvane::e2e::Env;
+using orvane::e2e::process_stat_fields;
+using orvane::e2e::process_tree;
+using orvane::e2e::web_processes_under;
 using orvane::e2e::WebDriver;
 
 namespace {
@@ -66,55 +68,7 @@ struct Tree {
     Env env(const std::string& display) const { return orvane::e2e::desktop_env(home, display); }
 };
 
-// The fields of /proc/PID/stat after the process's name, from its state on; none once it is gone.
-std::optional<std::string> stat_fields(const fs::path& process) {
-    std::ifstream stat(process / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
-    return text.substr(close + 2);
-}
-
 fs::path proc_of(int pid) { return fs::path("/proc") / std::to_string(pid); }
-
-std::map<int, int> parents() {
-    std::map<int, int> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        std::string name = e.path().filename();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        auto fields = stat_fields(e.path());
-        if (!fields) continue;
-        std::istringstream rest(*fields);
-        std::string state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        out[std::stoi(name)] = ppid;
-    }
-    return out;
-}
-
-// The process and everything it started, still running.
-std::vector<int> tree_of(int pid) {
-    auto links = parents();
-    std::set<int> in{pid};
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (auto [p, pp] : links)
-            if (in.count(pp) && !in.count(p)) grew = in.insert(p).second;
-    }
-    return {in.begin(), in.end()};
-}
-
-bool has_web_process(const std::vector<int>& pids) {
-    for (int p : pids) {
-        std::ifstream comm(proc_of(p) / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("WebKitWebProces", 0) == 0) return true;
-    }
-    return false;
-}
 
 // CPU nanoseconds of each running thread of the processes, from the scheduler's counts: the clock
 // ticks of /proc/PID/stat are too coarse for an idle window.
@@ -146,13 +100,13 @@ double cpu_ms_between(const std::map<std::string, double>& before, const std::ma
 void follow_threads(int pid, std::map<std::string, double>& last, std::chrono::steady_clock::time_point until) {
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const auto& [thread, now] : thread_cpu_ns(tree_of(pid))) last[thread] = now;
+        for (const auto& [thread, now] : thread_cpu_ns(process_tree(pid))) last[thread] = now;
     }
 }
 
 // CPU time of the process, exited threads included, in clock ticks.
 double cpu_ms_of(int pid) {
-    auto fields = stat_fields(proc_of(pid));
+    auto fields = process_stat_fields(pid);
     if (!fields) return 0;
     std::istringstream rest(*fields);
     std::string field;
@@ -181,14 +135,14 @@ double tree_cpu_ms(const std::vector<int>& pids) {
 
 // True while the process runs (a zombie has ended).
 bool alive(int pid) {
-    auto fields = stat_fields(proc_of(pid));
+    auto fields = process_stat_fields(pid);
     return fields && fields->front() != 'Z';
 }
 
 // Stops the program and waits until the engine's processes have ended too, so that the next start
 // does not share the machine with them.
 void stop(Child& child) {
-    auto pids = tree_of(child.pid());
+    auto pids = process_tree(child.pid());
     for (int p : pids)
         if (p != child.pid()) ::kill(p, SIGTERM);
     ::kill(child.pid(), SIGTERM);
@@ -218,12 +172,12 @@ Sample measure_run(const std::string& program, const std::string& display, const
         first = std::chrono::steady_clock::now();
         char events[4096];
         if (::read(watch_fd, events, sizeof events) <= 0) break;
-        seen = has_web_process(tree_of(child.pid()));
+        seen = !web_processes_under(child.pid()).empty();
     }
     ::close(watch_fd);
     if (!seen) return s;
     s.startup_ms = std::chrono::duration<double, std::milli>(first - start).count();
-    s.startup_cpu_ms = tree_cpu_ms(tree_of(child.pid()));
+    s.startup_cpu_ms = tree_cpu_ms(process_tree(child.pid()));
     if (startup_only) {
         s.ok = child.running();
         stop(child);
@@ -232,14 +186,14 @@ Sample measure_run(const std::string& program, const std::string& display, const
 
     // The login view settles, then the processes should sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    const auto before = thread_cpu_ns(tree_of(child.pid()));
+    const auto before = thread_cpu_ns(process_tree(child.pid()));
     auto last = before;
     const auto idle_start = std::chrono::steady_clock::now();
     follow_threads(child.pid(), last, idle_start + std::chrono::seconds(opt.idle_s));
     s.idle_cpu_ms = cpu_ms_between(before, last);
     follow_threads(child.pid(), last, idle_start + std::chrono::seconds(opt.long_idle_s));
     s.long_idle_cpu_ms = cpu_ms_between(before, last);
-    for (int p : tree_of(child.pid())) s.peak_mib += hwm_mib_of(p);
+    for (int p : process_tree(child.pid())) s.peak_mib += hwm_mib_of(p);
     s.ok = child.running();
     stop(child);
     return s;

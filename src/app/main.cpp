@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "bridge/page_message.h"
+#include "core/launcher_log.h"
 #include "platform/shell.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     orvane::CommandContext context{**state, orvane::platform::desktop_open_facility()};
     orvane::platform::ShellOptions options{
         [&context](std::string_view message) { return orvane::answer_page_message(context, message); },
-        orvane::refused_caller_reply(), orvane::non_text_message_reply()};
+        orvane::refused_caller_reply(), orvane::non_text_message_reply(),
+        [](const std::string& line) { (void)orvane::write_launcher_log(line); }};
     auto run = orvane::platform::run_shell(options, argc, argv);
     if (!run) {
         std::cerr << "failed to run the application: " << run.error() << std::endl;

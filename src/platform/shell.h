@@ -1,5 +1,6 @@
 #pragma once
-// The window shell: one window with the embedded page, the command bridge, the new-window rule.
+// The window shell: one window with the embedded page, the command bridge, the new-window rule,
+// and the page loaded again when its web process ends.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,11 +11,14 @@ namespace orvane::platform {
 
 // One message text from the launcher's own page in, one reply text out.
 using PageMessageHandler = std::function<std::string(std::string_view)>;
+// One line for the launcher log.
+using LogLineWriter = std::function<void(const std::string&)>;
 
 struct ShellOptions {
     PageMessageHandler on_message;
     std::string refused_caller_reply;    // to a caller that is not the launcher's own page
     std::string non_text_message_reply;  // to a message that is not a text
+    LogLineWriter log_line;               // what the shell itself has to report
 };
 
 // Builds the window and runs the event loop on this thread until the window closes.

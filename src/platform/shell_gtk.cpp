@@ -10,6 +10,7 @@
 
 #include "deployment.h"
 #include "platform/page_origin.h"
+#include "platform/page_process.h"
 #include "platform/shell.h"
 #include "platform/shell_page_files.h"
 
@@ -26,6 +27,7 @@ struct Shell {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool automation = false;
+    PageProcessEnds page_process_ends;
 };
 
 std::string page_uri_of(WebKitWebView* view) {
@@ -120,6 +122,29 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+const char* termination_reason_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "terminated on request";
+    }
+    return "unknown reason";
+}
+
+// Without its web process the view keeps its last picture and answers nothing. The back end keeps
+// its state; the page starts again from its loading view, as at start-up.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    AfterPageProcessEnd next = note_page_process_end(shell->page_process_ends, ShellClock::now());
+    if (shell->options->log_line) {
+        shell->options->log_line(page_process_end_log_line(termination_reason_text(reason), next));
+    }
+    if (next == AfterPageProcessEnd::reload) webkit_web_view_load_uri(view, std::string(kPageStartUri).c_str());
+}
+
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 #ifdef ORVANE_AUTOMATION
@@ -209,6 +234,7 @@ bool make_view(Shell& shell, WebKitWebContext* context, WebKitUserContentManager
     if (!shell.view) return false;
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
+    g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
 #ifdef ORVANE_AUTOMATION
     if (shell.automation) g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
 #endif

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -286,6 +287,48 @@ bool request_close(const std::string& display, unsigned long window) {
     return sent;
 }
 
+std::optional<std::string> process_stat_fields(pid_t pid) {
+    // "pid (name) state ...": the name may hold spaces and parentheses.
+    std::string text = read_file_or_empty(Path("/proc") / std::to_string(pid) / "stat");
+    auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+    return text.substr(close + 2);
+}
+
+std::vector<pid_t> process_tree(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string id = entry.path().filename();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto fields = process_stat_fields(std::stoi(id));
+        if (!fields) continue;
+        std::istringstream rest(*fields);
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent) parents[std::stoi(id)] = parent;
+    }
+    std::set<pid_t> tree{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto [pid, parent] : parents) {
+            if (tree.count(parent) && tree.insert(pid).second) grew = true;
+        }
+    }
+    return {tree.begin(), tree.end()};
+}
+
+std::vector<pid_t> web_processes_under(pid_t ancestor) {
+    std::vector<pid_t> out;
+    for (pid_t pid : process_tree(ancestor)) {
+        if (pid == ancestor) continue;
+        // The kernel keeps 15 bytes of the name; an ended process waiting to be reaped is gone.
+        std::string name = read_file_or_empty(Path("/proc") / std::to_string(pid) / "comm");
+        auto fields = process_stat_fields(pid);
+        if (name.rfind("WebKitWebProces", 0) == 0 && fields && fields->front() != 'Z') out.push_back(pid);
+    }
+    return out;
+}
+
 int free_loopback_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -348,7 +391,8 @@ Env window_env(const Path& home, const std::optional<std::string>& display) {
     return env;
 }
 
-PageSession::PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir)
+PageSession::PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir,
+                         const std::string& target_address)
     : port_(free_loopback_port()),
       driver_({ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"}, cwd,
               [&] {
@@ -358,13 +402,28 @@ PageSession::PageSession(const std::string& display, const Path& cwd, const Env&
               }(),
               output_dir),
       client_(port_) {
+    Json browser = target_address.empty()
+                       ? Json{{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}
+                       : Json{{"targetAddress", target_address}};
+    capabilities_ = {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", browser}}}}}};
     if (!eventually([&] { return client_.ready(); }, kGenerousWait)) return;
-    Json caps = {{"capabilities",
-                  {{"alwaysMatch",
-                    {{"webkitgtk:browserOptions",
-                      {{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}}}}}}};
-    Json created = client_.request("POST", "/session", &caps);
+    create();
+}
+
+bool PageSession::create() {
+    Json created = client_.request("POST", "/session", &capabilities_);
     if (created["value"].contains("sessionId")) session_ = "/session/" + created["value"]["sessionId"].get<std::string>();
+    return started();
+}
+
+bool PageSession::restart() {
+    // The driver ends the session of a crashed page at that session's next command.
+    if (!session_.empty()) {
+        Json reply = request("GET", "/url");
+        if (!reply["value"].is_object() || reply["value"].value("error", "") != "invalid session id") return false;
+        session_.clear();
+    }
+    return create();
 }
 
 PageSession::~PageSession() {

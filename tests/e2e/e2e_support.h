@@ -74,6 +74,13 @@ bool save_window_picture(const std::string& display, unsigned long window, const
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool request_close(const std::string& display, unsigned long window);
 
+// The fields of /proc/PID/stat after the process's name, from its state on; none once it is gone.
+std::optional<std::string> process_stat_fields(pid_t pid);
+// The process and every process it started, directly or not, that the kernel still lists.
+std::vector<pid_t> process_tree(pid_t root);
+// The browser engine's web processes (WebKitWebProcess) among them that still run.
+std::vector<pid_t> web_processes_under(pid_t ancestor);
+
 // Waits until `predicate` holds, checking every 100 ms, up to `limit`.
 template <class F>
 bool eventually(F predicate, std::chrono::milliseconds limit) {
@@ -108,16 +115,23 @@ private:
 Env window_env(const Path& home, const std::optional<std::string>& display);
 
 // The automation build of the launcher driven through a WebKitWebDriver session, as a browser
-// would be; `cwd` is the launcher's current folder.
+// would be; `cwd` is the launcher's current folder. With `target_address` (host:port) the session
+// attaches instead to a launcher already running with the engine's inspector server there.
 class PageSession {
 public:
-    PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir);
+    PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir,
+                const std::string& target_address = "");
     ~PageSession();
     PageSession(const PageSession&) = delete;
     PageSession& operator=(const PageSession&) = delete;
 
     bool started() const { return !session_.empty(); }
+    // A new session once the driver has ended this one, as it does when the page's process ends;
+    // true once the new one exists.
+    bool restart();
     std::string driver_log() const { return driver_.stderr_text(); }
+    // The driver starts the launcher, and the launcher the browser engine's processes.
+    pid_t driver_pid() const { return driver_.pid(); }
     // The "value" member of the reply to a session command.
     Json value(const std::string& method, const std::string& path, const Json* body = nullptr);
     // The whole reply to a session command.
@@ -128,9 +142,12 @@ public:
     Json invoke(const std::string& command, Json args);
 
 private:
+    bool create();
+
     int port_;
     Child driver_;
     WebDriver client_;
+    Json capabilities_;
     std::string session_;
 };
 

@@ -1,6 +1,9 @@
-// The real window program under a private X server: start-up, the page, the bridge, closing.
+// The real window program under a private X server: start-up, the page, the bridge, closing, and
+// the page's process ending under it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -13,6 +16,16 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr const char* kTitle = "Orvane Launcher";
+constexpr const char* kLoginTitle = "Вход в ORVANE";
+constexpr const char* kReloadingLine = "[INFO] [launcher] Page process ended (crashed); loading the page again\n";
+constexpr const char* kGivingUpLine =
+    "[INFO] [launcher] Page process ended (crashed) 3 times within a minute; the page is not loaded again\n";
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
 
 // A launcher root (src-desktop/ and config/) with a home of its own beside it.
 struct LauncherTree {
@@ -230,6 +243,95 @@ TEST_F(AutomatedWindow, NewWindowLinksGoToTheDesktopOnlyWhenTheyMatch) {
     EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
     std::string url = value("GET", "/url").get<std::string>();
     EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
+}
+
+// The automation build started by the test, its page driven through sessions that attach to it:
+// the driver ends a session when the page's process ends, the launcher goes on.
+class AttachedWindow : public LauncherWindow {
+protected:
+    void SetUp() override {
+        Env env = tree_.env(xserver_->display());
+        env["WEBKIT_INSPECTOR_SERVER"] = inspector_;
+        launcher_ = std::make_unique<Child>(std::vector<std::string>{ORVANE_AUTOMATION_LAUNCHER_PATH, "--automation"},
+                                            tree_.root, env, tree_.dir.path());
+        page_ = std::make_unique<PageSession>(xserver_->display(), tree_.root, env, tree_.dir.path(), inspector_);
+        ASSERT_TRUE(page_->started()) << page_->driver_log() << launcher_->stderr_text();
+    }
+    void TearDown() override {
+        page_.reset();
+        launcher_.reset();
+    }
+
+    // Waits until the page's visible text holds `wanted`.
+    bool shows(const std::string& wanted) {
+        Json body = {{"script", "return document.body ? document.body.innerText : '';"}, {"args", Json::array()}};
+        return eventually(
+            [&] {
+                Json text = page_->value("POST", "/execute/sync", &body);
+                return text.is_string() && text.get<std::string>().find(wanted) != std::string::npos;
+            },
+            kGenerousWait);
+    }
+
+    // Ends the page's web process once the page is up, as a crash would. Waiting for the page keeps
+    // the kill clear of the engine's start of the process, which it does not survive.
+    void end_the_page_process(std::vector<pid_t>& ended) {
+        ASSERT_TRUE(shows(kLoginTitle));
+        pid_t web = 0;
+        ASSERT_TRUE(eventually(
+            [&] {
+                auto running = web_processes_under(launcher_->pid());
+                std::erase_if(running, [&](pid_t p) { return std::count(ended.begin(), ended.end(), p) > 0; });
+                web = running.size() == 1 ? running[0] : 0;
+                return web != 0;
+            },
+            kGenerousWait));
+        ASSERT_EQ(::kill(web, SIGKILL), 0);
+        ended.push_back(web);
+    }
+    // A session of its own for the page the launcher loaded again.
+    bool attach_again() {
+        return eventually([&] { return page_->restart(); }, kGenerousWait);
+    }
+
+    std::string inspector_ = "127.0.0.1:" + std::to_string(free_loopback_port());
+    std::unique_ptr<Child> launcher_;
+    std::unique_ptr<PageSession> page_;
+};
+
+TEST_F(AttachedWindow, ThePageComesBackWhenItsProcessEnds) {
+    std::vector<pid_t> ended;
+    ASSERT_NO_FATAL_FAILURE(end_the_page_process(ended));
+    ASSERT_TRUE(eventually([&] { return occurrences(tree_.log(), kReloadingLine) == 1; }, kGenerousWait))
+        << tree_.log();
+
+    ASSERT_TRUE(attach_again()) << page_->driver_log();
+    EXPECT_TRUE(shows(kLoginTitle));
+    // The same launcher answers the page that started again.
+    EXPECT_TRUE(launcher_->running());
+    EXPECT_EQ(page_->invoke("write_launcher_log", {{"message", "after the page came back"}}),
+              Json({{"resolved", nullptr}}));
+    EXPECT_NE(tree_.log().find("after the page came back"), std::string::npos) << tree_.log();
+}
+
+TEST_F(AttachedWindow, APageThatKeepsEndingIsNotLoadedAgainAndTheWindowStillCloses) {
+    std::vector<pid_t> ended;
+    for (std::size_t ending = 1; ending <= 3; ++ending) {
+        if (ending > 1) {
+            ASSERT_TRUE(attach_again()) << "ending " << ending << "\n" << page_->driver_log();
+        }
+        ASSERT_NO_FATAL_FAILURE(end_the_page_process(ended)) << "ending " << ending;
+        const std::string wanted = ending < 3 ? kReloadingLine : kGivingUpLine;
+        const std::size_t times = ending < 3 ? ending : 1;
+        ASSERT_TRUE(eventually([&] { return occurrences(tree_.log(), wanted) == times; }, kGenerousWait))
+            << "ending " << ending << "\n" << tree_.log();
+    }
+    EXPECT_EQ(occurrences(tree_.log(), kReloadingLine), 2u) << tree_.log();
+
+    auto window = find_window(xserver_->display(), kTitle, kGenerousWait);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(request_close(xserver_->display(), window->id));
+    EXPECT_EQ(launcher_->wait_for_exit(kGenerousWait), std::optional<int>(0)) << launcher_->stderr_text();
 }
 
 TEST_F(AutomatedWindow, ClosingTheWindowEndsTheProgram) {
