@@ -134,7 +134,7 @@ TEST(GamesThroughTheBridge, DevModeCommands) {
         },
         {{"PATH", (fx.outer() / "bin").string() + ":/usr/bin:/bin"}});
     ASSERT_EQ(run.answers.size(), 5u) << run.stderr_text;
-    ASSERT_EQ(run.answers[0]["value"]["mode"], "dev") << "start-up did not take the mode from the settings file";
+    ASSERT_EQ(run.answers[0]["value"]["mode"], Json("dev")) << "start-up did not take the mode from the settings file";
 
     const auto& checks = run.answers[0]["value"]["checks"];
     ASSERT_EQ(checks.size(), 6u);
