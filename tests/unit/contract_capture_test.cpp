@@ -159,7 +159,7 @@ TEST(ContractCapture, SamplesFolderThatIsAFileStopsTheRun) {
     auto state = make_api_state(service.base_url(), "dev");
     auto one = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "me"}});
     ASSERT_FALSE(one);
-    EXPECT_FALSE(one.error().empty());
+    EXPECT_EQ(one.error(), "File exists");
     auto all = dispatch(*state, "orvane_capture_all_contracts");
     ASSERT_FALSE(all);
     EXPECT_EQ(all.error(), one.error());
