@@ -30,7 +30,8 @@ std::vector<std::string> names_in(const Path& dir) {
 // Runs `step` in a child that is held at every system call it makes, on entry and on return, and
 // calls `at_each_stop` while it is held: what a kill at that moment would leave is there to see.
 // Gives the child's exit code; nothing when this machine does not let a process trace its child.
-std::optional<int> hold_at_each_system_call(const std::function<void()>& step, const std::function<void()>& at_each_stop) {
+std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
+                                            const std::function<void()>& at_each_stop) {
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
