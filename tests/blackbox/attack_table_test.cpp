@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "support/game_fixture.h"
 
@@ -37,7 +35,7 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
     struct Row {
         std::string command;
         Json args;
-        std::string answer;  // the value's or error's text contains this
+        std::string answer;  // the error's text, or what the value's text contains
         bool ok;
         std::vector<std::string> opens;  // what may be opened, in order
         int starts = 0;                  // programs that may be started
@@ -47,7 +45,7 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         // rows of the open scope's own table; these add what only the whole route shows.
         {"open_url", {{"url", "file:///etc/passwd"}}, "Path does not exist or is not accessible", false, {}},
         {"open_url", {{"url", "https://orvane.example%2F@evil.test/"}}, "URL is not in allowed list", false, {}},
-        {"open_url", {{"url", "https://orvane.example/" + huge}}, "", true, {"https://orvane.example/" + huge}},
+        {"open_url", {{"url", "https://orvane.example/" + huge}}, "null", true, {"https://orvane.example/" + huge}},
         {"open_path", {{"path", R + "/../secret.txt"}}, "Path is outside allowed launcher scope", false, {}},
         {"open_path", {{"path", R + "/link-out"}}, "Path is outside allowed launcher scope", false, {}},
         {"open_path", {{"path", R + "/dir-out/secret.txt"}}, "Path is outside allowed launcher scope", false, {}},
@@ -56,27 +54,27 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         {"open_path", {{"path", R + "/SHELL_SETUP.md" + nul}}, "Path does not exist or is not accessible", false, {}},
         {"open_path", {{"path", long_path}}, "Path does not exist or is not accessible", false, {}},
         {"open_path", {{"path", huge}}, "Path does not exist or is not accessible", false, {}},
-        {"open_path", {{"path", R + "/logs/../SHELL_SETUP.md"}}, "", true, {R + "/SHELL_SETUP.md"}},
+        {"open_path", {{"path", R + "/logs/../SHELL_SETUP.md"}}, "null", true, {R + "/SHELL_SETUP.md"}},
         // open_project_path: only the fixed keys, never a path.
         {"open_project_path", {{"pathKey", "../../secret.txt"}}, "Unsupported pathKey", false, {}},
         {"open_project_path", {{"pathKey", O + "/secret.txt"}}, "Unsupported pathKey", false, {}},
         {"open_project_path", {{"pathKey", "shellSetup" + nul}}, "Unsupported pathKey", false, {}},
         {"open_project_path", {{"pathKey", huge}}, "Unsupported pathKey", false, {}},
-        {"open_project_path", {{"pathKey", "shellSetup"}}, "", true, {R + "/SHELL_SETUP.md"}},
+        {"open_project_path", {{"pathKey", "shellSetup"}}, "null", true, {R + "/SHELL_SETUP.md"}},
         // launch_game: only the modes of the game file, never a program named by the caller; an
         // unknown mode id starts the primary mode.
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "/bin/sh"}}, primary, true, {}, 1},
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "../../../bin/sh"}}, primary, true, {}, 1},
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "orvaneLocalLauncher" + nul}}, primary, true, {}, 1},
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", huge}}, primary, true, {}, 1},
-        {"launch_game", {{"gameId", "../config/games/aion35"}, {"launchModeId", "orvaneLocalLauncher"}}, "", false, {}},
-        {"launch_game", {{"gameId", "aion35" + nul}, {"launchModeId", "orvaneLocalLauncher"}}, "", false, {}},
+        {"launch_game", {{"gameId", "../config/games/aion35"}, {"launchModeId", "orvaneLocalLauncher"}}, "Игра не подключена.", false, {}},
+        {"launch_game", {{"gameId", "aion35" + nul}, {"launchModeId", "orvaneLocalLauncher"}}, "Игра не подключена.", false, {}},
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "orvaneLocalLauncher"}}, "orvaneLocalLauncher", true, {}, 1},
         // run_game_action: three fixed actions, one fixed script.
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase; touch pwned"}}, "Unknown Aion action", false, {}},
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "../../bin/sh"}}, "Unknown Aion action", false, {}},
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase" + nul}}, "Unknown Aion action", false, {}},
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", huge}}, "Unknown Aion action", false, {}},
+        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase; touch pwned"}}, "Unknown Aion action: startDatabase; touch pwned", false, {}},
+        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "../../bin/sh"}}, "Unknown Aion action: ../../bin/sh", false, {}},
+        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase" + nul}}, "Unknown Aion action: startDatabase" + nul, false, {}},
+        {"run_game_action", {{"gameId", "aion35"}, {"actionId", huge}}, "Unknown Aion action: " + huge, false, {}},
         {"run_game_action", {{"gameId", "../aion35"}, {"actionId", "startDatabase"}}, "Игра не подключена.", false, {}},
         {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase"}}, "Started startDatabase", true, {}, 1},
         // export_support_bundle: copies only, inside support-bundles (links in the way: unit table).
@@ -85,6 +83,7 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
 
     std::vector<Json> calls;
     for (const auto& row : rows) calls.push_back(call(row.command, row.args));
+    AdoptedPrograms started;
     auto run = run_harness(fx.root(), calls);
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text.substr(0, 2000);
     ASSERT_EQ(run.answers.size(), rows.size());
@@ -97,7 +96,8 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         EXPECT_EQ(answer["ok"], row.ok) << answer.dump().substr(0, 300);
         const Json& said = row.ok ? answer["value"] : answer["error"];
         std::string text = said.is_string() ? said.get<std::string>() : said.dump();
-        EXPECT_THAT(text.substr(0, 300), HasSubstr(row.answer));
+        if (row.ok) EXPECT_THAT(text.substr(0, 300), HasSubstr(row.answer));
+        else EXPECT_TRUE(text == row.answer) << text.substr(0, 300);
         expected_opens.insert(expected_opens.end(), row.opens.begin(), row.opens.end());
         expected_starts += row.starts;
     }
@@ -110,9 +110,9 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
     }
     EXPECT_TRUE(opens == expected_opens) << opens.size() << " opens";
 
-    auto records = wait_for_records(fx.records_dir(), static_cast<std::size_t>(expected_starts));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a stray start would show by now
-    records = wait_for_records(fx.records_dir(), static_cast<std::size_t>(expected_starts));
+    // Every program the harness started has ended, so every start has left its record.
+    ASSERT_TRUE(started.wait_until_all_ended()) << "a started program is still running";
+    auto records = wait_for_records(fx.records_dir(), 0);
     EXPECT_EQ(records.size(), static_cast<std::size_t>(expected_starts));
     // Every start is the game file's client or the one action script, never anything else.
     const std::vector<std::string> client_args = {"-ip:127.0.0.1", "-port:2106"};

@@ -97,6 +97,8 @@ TEST(Faults, KilledWritesLeaveWholeFilesAndNoTemporaries) {
     std::mt19937 rng(20261215);
     const int kills = 240;
     int files_checked = 0;
+    // Once a file has been written, no kill may leave it missing.
+    bool hint_written = false, log_written = false;
     for (int k = 0; k < kills; ++k) {
         // One kill in eight lands during start-up, the rest during the stream of writes.
         bool during_stream = k % 8 != 0;
@@ -108,14 +110,20 @@ TEST(Faults, KilledWritesLeaveWholeFilesAndNoTemporaries) {
         EXPECT_TRUE(settings->logsDir == default_logs_dir || std::regex_match(settings->logsDir, settings_mark))
             << settings->logsDir;
         ++files_checked;
-        if (fs::exists(config / "session.hint.json")) {
+        const bool hint_there = fs::exists(config / "session.hint.json");
+        ASSERT_TRUE(hint_there || !hint_written) << "kill " << k << ": the session hint is gone";
+        if (hint_there) {
+            hint_written = true;
             auto hint = session_state_from_text(read_text(config / "session.hint.json"));
             ASSERT_TRUE(hint) << "kill " << k << ": " << hint.error();
             EXPECT_TRUE(hint->rememberMe);
             EXPECT_TRUE(hint->lastLoginHint && std::regex_match(*hint->lastLoginHint, hint_mark));
             ++files_checked;
         }
-        if (fs::exists(root.root() / "logs" / "launcher.log")) {
+        const bool log_there = fs::exists(root.root() / "logs" / "launcher.log");
+        ASSERT_TRUE(log_there || !log_written) << "kill " << k << ": the log is gone";
+        if (log_there) {
+            log_written = true;
             // An append is one write, but the system may cut a write that a kill interrupts: a line
             // may end early, yet never runs into the next one (at most three brackets).
             std::string log = read_text(root.root() / "logs" / "launcher.log");

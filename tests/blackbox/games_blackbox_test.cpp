@@ -108,8 +108,7 @@ TEST(GamesThroughTheBridge, BadGameFilesAreReportedNotFatal) {
     EXPECT_EQ(run.answers[3], ok(Json::array({item})));
 }
 
-// Dev-mode commands need a settings file that says "dev"; builds whose start-up does not read
-// the settings file yet answer in mode "player", and the test is skipped there.
+// Dev-mode commands with a settings file that says "dev": start-up must take the mode from it.
 TEST(GamesThroughTheBridge, DevModeCommands) {
     GameRootFixture fx;
     fx.write_settings("dev");
@@ -135,7 +134,7 @@ TEST(GamesThroughTheBridge, DevModeCommands) {
         },
         {{"PATH", (fx.outer() / "bin").string() + ":/usr/bin:/bin"}});
     ASSERT_EQ(run.answers.size(), 5u) << run.stderr_text;
-    if (run.answers[0]["value"]["mode"] != "dev") GTEST_SKIP() << "start-up does not read the settings file here";
+    ASSERT_EQ(run.answers[0]["value"]["mode"], Json("dev")) << "start-up did not take the mode from the settings file";
 
     const auto& checks = run.answers[0]["value"]["checks"];
     ASSERT_EQ(checks.size(), 6u);

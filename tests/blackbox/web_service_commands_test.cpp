@@ -25,8 +25,8 @@ std::string settings_text(const std::string& api_base_url, const std::string& mo
     return settings.dump(2);
 }
 
-// Points the launcher root's settings at the service; false when this build does not read
-// settings files yet, so nothing would reach the loopback service.
+// Points the launcher root's settings at the service; false when the file does not load as
+// written, which would send the harness's requests elsewhere.
 bool point_settings_at(const LauncherRootFixture& root, const std::string& base, const std::string& mode) {
     testing::write_text(root.root() / "config" / "launcher.config.json", settings_text(base, mode));
     auto loaded = load_launcher_config_file();
@@ -38,7 +38,7 @@ TEST(WebServiceCommandsThroughHarness, SignInSessionAndSignOut) {
     LauncherRootFixture root;
     TestWebService service;
     service.require_two_factor("777000");
-    if (!point_settings_at(root, service.base_url(), "player")) GTEST_SKIP() << "settings file not read by this build";
+    ASSERT_TRUE(point_settings_at(root, service.base_url(), "player")) << "the settings file does not load as written";
 
     Json login{{"emailOrUsername", "neo"}, {"password", "harness-secret"}, {"rememberMe", true}};
     Json with_code = login;
@@ -74,7 +74,7 @@ TEST(WebServiceCommandsThroughHarness, SignInSessionAndSignOut) {
 TEST(WebServiceCommandsThroughHarness, DeveloperTools) {
     LauncherRootFixture root;
     TestWebService service;
-    if (!point_settings_at(root, service.base_url(), "dev")) GTEST_SKIP() << "settings file not read by this build";
+    ASSERT_TRUE(point_settings_at(root, service.base_url(), "dev")) << "the settings file does not load as written";
     testing::write_text(root.root() / "API_CONTRACT_AUDIT.md", "# Audit");
 
     auto run = testing::run_harness(root.root(), {
@@ -102,7 +102,7 @@ TEST(WebServiceCommandsThroughHarness, DeveloperTools) {
 TEST(WebServiceCommandsThroughHarness, RepliesWithManyMembers) {
     LauncherRootFixture root;
     TestWebService service;
-    if (!point_settings_at(root, service.base_url(), "dev")) GTEST_SKIP() << "settings file not read by this build";
+    ASSERT_TRUE(point_settings_at(root, service.base_url(), "dev")) << "the settings file does not load as written";
     constexpr int kMembers = 100000;
     std::string members;
     for (int i = kMembers - 1; i >= 0; --i) members += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";

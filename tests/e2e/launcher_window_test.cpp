@@ -216,13 +216,21 @@ TEST_F(AutomatedWindow, ThePolicyHoldsInThePage) {
     EXPECT_EQ(probes["directive"], "img-src") << probes.dump();
     EXPECT_EQ(probes["blocked"], unused_address() + "/x.png") << probes.dump();
 
-    // Navigating away leaves the page where it is.
+    // Navigating away leaves the page where it is. The shell decides the page's navigations in
+    // the order the page asks for them: once a new-window link clicked afterwards has reached the
+    // desktop, the navigation has been decided, and the page was neither asked to unload nor left.
     run_async(R"(
         const [address, done] = arguments;
+        window.askedToUnload = false;
+        addEventListener('beforeunload', () => { window.askedToUnload = true; });
         window.location.href = address + '/elsewhere';
-        setTimeout(() => done(null), 1000);
+        done(null);
     )",
               Json::array({unused_address()}));
+    click_new_window_link("mailto:after-navigation@orvane.example");
+    ASSERT_TRUE(eventually([&] { return !read_file_or_empty(opened_).empty(); }, kGenerousWait))
+        << page_->driver_log();
+    EXPECT_EQ(run_async("arguments[0](window.askedToUnload);"), false);
     std::string url = value("GET", "/url").get<std::string>();
     EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
     EXPECT_EQ(value("GET", "/window/handles").size(), 1u);

@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -123,6 +126,25 @@ std::vector<ClientRecord> wait_for_records(const Path& records_dir, std::size_t 
         records.push_back(std::move(record));
     }
     return records;
+}
+
+AdoptedPrograms::AdoptedPrograms() {
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) throw std::runtime_error("cannot adopt orphans");
+}
+
+AdoptedPrograms::~AdoptedPrograms() {
+    wait_until_all_ended();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+bool AdoptedPrograms::wait_until_all_ended() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
+        if (reaped < 0 && errno == ECHILD) return true;
+        if (reaped == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 namespace {

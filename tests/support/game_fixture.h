@@ -48,6 +48,18 @@ struct ClientRecord {
 // Waits (up to a generous limit, so a broken start fails instead of hanging) for `count` records.
 std::vector<ClientRecord> wait_for_records(const Path& records_dir, std::size_t count = 1);
 
+// While it lives, this process adopts the orphans of its descendants, so the programs that a
+// harness started detached can be waited for: once none is left, each has left its record.
+class AdoptedPrograms {
+public:
+    AdoptedPrograms();
+    ~AdoptedPrograms();
+    AdoptedPrograms(const AdoptedPrograms&) = delete;
+    AdoptedPrograms& operator=(const AdoptedPrograms&) = delete;
+    // Reaps them until none is left; false when some still run after a generous limit.
+    bool wait_until_all_ended();
+};
+
 // A TCP listener on a loopback address and an ephemeral port; accepts nothing, the kernel
 // completes the handshakes. `available()` is false when the address family is missing here.
 class LoopbackListener {

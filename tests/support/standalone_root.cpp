@@ -1,8 +1,20 @@
 #include "support/standalone_root.h"
 
-#include "core/launcher_root.h"
-
 namespace orvane::testing {
+
+bool test_program_inside_project_tree() {
+    std::error_code ec;
+    Path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    while (!dir.empty()) {
+        std::error_code a, b;
+        if (std::filesystem::is_directory(dir / "src-desktop", a) && std::filesystem::is_directory(dir / "config", b)) {
+            return true;
+        }
+        if (dir == dir.parent_path()) return false;
+        dir = dir.parent_path();
+    }
+    return false;
+}
 
 StandaloneRootFixture::StandaloneRootFixture() : env_({{"APPDATA", (dir_.path() / "appdata").string()}}) {
     previous_cwd_ = std::filesystem::current_path();
@@ -14,6 +26,6 @@ StandaloneRootFixture::~StandaloneRootFixture() {
     std::filesystem::current_path(previous_cwd_, ec);
 }
 
-bool StandaloneRootFixture::usable() const { return resolve_launcher_root() == root(); }
+bool StandaloneRootFixture::usable() const { return !test_program_inside_project_tree(); }
 
 }  // namespace orvane::testing

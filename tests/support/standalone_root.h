@@ -8,6 +8,9 @@
 
 namespace orvane::testing {
 
+// True when a folder holding the test program, or one above it, has src-desktop/ and config/.
+bool test_program_inside_project_tree();
+
 class StandaloneRootFixture {
 public:
     StandaloneRootFixture();
@@ -15,6 +18,7 @@ public:
     Path root() const { return dir_.path() / "appdata" / "OrvaneLauncher"; }
     const Path& dir() const { return dir_.path(); }
     // False when the test program itself lies inside a project tree (the root is then that).
+    // Looked up here, not by the launcher's own search, so a fault of that search fails the test.
     bool usable() const;
 
 private:

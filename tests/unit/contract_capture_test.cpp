@@ -153,24 +153,24 @@ TEST(ContractCapture, GateRefusesOutsideDevMode) {
 TEST(ContractCapture, SamplesFolderThatIsAFileStopsTheRun) {
     testing::LauncherRootFixture root;
     testing::write_text(root.root() / "contract-samples", "not a folder");
-    testing::write_text(root.root() / kContractAuditFileName, "# Audit\n");
+    testing::write_text(root.root() / "API_CONTRACT_AUDIT.md", "# Audit\n");
     TestWebService service;
     service.answer("/api/me", json_reply(200, R"({"ok":true,"data":{}})"));
     auto state = make_api_state(service.base_url(), "dev");
     auto one = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "me"}});
     ASSERT_FALSE(one);
-    EXPECT_FALSE(one.error().empty());
+    EXPECT_EQ(one.error(), "File exists");
     auto all = dispatch(*state, "orvane_capture_all_contracts");
     ASSERT_FALSE(all);
     EXPECT_EQ(all.error(), one.error());
     EXPECT_EQ(service.requests().size(), 2u);  // the first row of the run, then it stopped
-    EXPECT_EQ(testing::read_text(root.root() / kContractAuditFileName), "# Audit\n");
+    EXPECT_EQ(testing::read_text(root.root() / "API_CONTRACT_AUDIT.md"), "# Audit\n");
 }
 
 TEST(ContractCapture, FullRunAgainstAnUnreachableService) {
     testing::LauncherRootFixture root;
     auto state = make_api_state(testing::refused_base_url(), "dev");
-    testing::write_text(root.root() / kContractAuditFileName, "# Audit");
+    testing::write_text(root.root() / "API_CONTRACT_AUDIT.md", "# Audit");
     auto run = dispatch(*state, "orvane_capture_all_contracts");
     ASSERT_TRUE(run) << run.error();
     EXPECT_EQ((*run)["ok"], true);
@@ -183,7 +183,7 @@ TEST(ContractCapture, FullRunAgainstAnUnreachableService) {
         rows += std::string("| ") + keys[i] + " | - | - | unknown | Unreachable |\n";
     }
     EXPECT_FALSE(std::filesystem::exists(root.root() / "contract-samples"));
-    EXPECT_EQ(testing::read_text(root.root() / kContractAuditFileName),
+    EXPECT_EQ(testing::read_text(root.root() / "API_CONTRACT_AUDIT.md"),
               "# Audit\n\n## Captured samples\n\n<!-- CONTRACT_CAPTURE_START -->\n"
               "| endpoint | sample file | last captured | contract confidence | mismatches |\n|---|---|---|---|---|\n" +
                   rows + "<!-- CONTRACT_CAPTURE_END -->");
@@ -194,7 +194,7 @@ TEST(ContractCapture, AuditDocumentKeepsOneBlock) {
     TestWebService service;
     service.answer("/api/me", json_reply(200, R"({"ok":true,"data":{}})"));
     auto state = make_api_state(service.base_url(), "dev");
-    Path doc = root.root() / kContractAuditFileName;
+    Path doc = root.root() / "API_CONTRACT_AUDIT.md";
 
     // Absent: never created, the run still answers.
     auto run = dispatch(*state, "orvane_capture_all_contracts");
@@ -202,7 +202,7 @@ TEST(ContractCapture, AuditDocumentKeepsOneBlock) {
     EXPECT_EQ((*run)["data"].size(), 8u);
     EXPECT_FALSE(std::filesystem::exists(doc));
 
-    const std::string start = kCaptureStartMarker, end = kCaptureEndMarker;
+    const std::string start = "<!-- CONTRACT_CAPTURE_START -->", end = "<!-- CONTRACT_CAPTURE_END -->";
     auto block_count = [&](const std::string& text) {
         std::size_t n = 0;
         for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) ++n;

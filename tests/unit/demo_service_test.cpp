@@ -83,7 +83,9 @@ TEST(DemoService, EveryScreenHasItsData) {
     ASSERT_EQ(code["ok"], true);
     std::string link_code = code["data"]["code"];
     EXPECT_EQ((*dispatch(*state, "orvane_get_game_link_status"))["data"]["activeCode"]["code"], link_code);
-    EXPECT_EQ((*dispatch(*state, "orvane_confirm_game_link_code", {{"code", "nope"}}))["ok"], false);
+    auto wrong_code = *dispatch(*state, "orvane_confirm_game_link_code", {{"code", "nope"}});
+    EXPECT_EQ(wrong_code["ok"], false);
+    EXPECT_EQ(wrong_code["error"]["message"], "Код привязки не найден или истёк") << wrong_code.dump();
     auto linked = *dispatch(*state, "orvane_confirm_game_link_code", {{"code", link_code}});
     EXPECT_EQ(linked["data"]["linked"], true);
     EXPECT_EQ((*dispatch(*state, "orvane_unlink_game_account"))["data"]["linked"], false);

@@ -274,7 +274,7 @@ TEST_F(Dispatch, DevOnlyGateRunsAfterDecodingAndBeforeTheBody) {
     EXPECT_EQ(*run("dev_tool", R"({"text":"t"})"), Json("ran"));
     EXPECT_EQ(g_runs, 1);
     testing::break_lock(state.launcher_config);
-    EXPECT_EQ(run("dev_tool", R"({"text":"t"})").error(), kPoisonedLock);
+    EXPECT_EQ(run("dev_tool", R"({"text":"t"})").error(), "poisoned lock: another task failed inside");
     EXPECT_EQ(g_runs, 1);
 }
 

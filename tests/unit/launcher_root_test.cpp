@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/launcher_root.h"
-#include "platform/system_paths.h"
+#include "support/standalone_root.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -25,8 +25,7 @@ protected:
         }
         previous_cwd_ = fs::current_path();
         fs::current_path(outside_.path());
-        auto exe = platform::executable_path();
-        if (exe && find_project_root(*exe)) GTEST_SKIP() << "the test program lies inside a project tree";
+        if (testing::test_program_inside_project_tree()) GTEST_SKIP() << "the test program lies inside a project tree";
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) set(name.c_str(), value);

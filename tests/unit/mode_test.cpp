@@ -75,8 +75,9 @@ TEST(LauncherMode, BrokenLockIsReported) {
         throw 1;
     } catch (int) {
     }
-    EXPECT_EQ(get_launcher_mode(state).error(), kPoisonedLock);
-    EXPECT_EQ(set_launcher_mode(state, "player").error(), kPoisonedLock);
+    const std::string poisoned = "poisoned lock: another task failed inside";
+    EXPECT_EQ(get_launcher_mode(state).error(), poisoned);
+    EXPECT_EQ(set_launcher_mode(state, "player").error(), poisoned);
 }
 
 }  // namespace

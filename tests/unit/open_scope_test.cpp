@@ -95,22 +95,22 @@ TEST_F(OpenScope, TargetsInsideAndOutside) {
         {"https://www.orvane.example:8443/news", "https://www.orvane.example:8443/news", true},
         // What is opened is the checked form: the backslash ends the host for every WHATWG reader.
         {"https://orvane.example\\@evil.test/", "https://orvane.example/@evil.test/", true},
-        {"https://www.orvane.example/", kUrlNotAllowed, false},
-        {"http://orvane.example/", kUrlNotAllowed, false},
-        {"https://orvane.example:8443/", kUrlNotAllowed, false},
-        {"https://orvane.example./", kUrlNotAllowed, false},
-        {"https://оrvane.example/", kUrlNotAllowed, false},
-        {"https://orvane.example.evil.test/", kUrlNotAllowed, false},
-        {"https://orvane.example@evil.test/", kUrlNotAllowed, false},
-        {"https://user:pw@orvane.example/", kUrlNotAllowed, false},
-        {"https://user@orvane.example/", kUrlNotAllowed, false},
-        {"https://[::1/", kUrlNotValid, false},
-        {"https://", kUrlNotValid, false},
-        {"HTTPS://orvane.example/", kPathNotAccessible, false},
-        {"mailto:player@orvane.example", kPathNotAccessible, false},
-        {"tel:123", kPathNotAccessible, false},
-        {"", kPathNotAccessible, false},
-        {R + "/missing.txt", kPathNotAccessible, false},
+        {"https://www.orvane.example/", "URL is not in allowed list", false},
+        {"http://orvane.example/", "URL is not in allowed list", false},
+        {"https://orvane.example:8443/", "URL is not in allowed list", false},
+        {"https://orvane.example./", "URL is not in allowed list", false},
+        {"https://оrvane.example/", "URL is not in allowed list", false},
+        {"https://orvane.example.evil.test/", "URL is not in allowed list", false},
+        {"https://orvane.example@evil.test/", "URL is not in allowed list", false},
+        {"https://user:pw@orvane.example/", "URL is not in allowed list", false},
+        {"https://user@orvane.example/", "URL is not in allowed list", false},
+        {"https://[::1/", "URL is not valid", false},
+        {"https://", "URL is not valid", false},
+        {"HTTPS://orvane.example/", "Path does not exist or is not accessible", false},
+        {"mailto:player@orvane.example", "Path does not exist or is not accessible", false},
+        {"tel:123", "Path does not exist or is not accessible", false},
+        {"", "Path does not exist or is not accessible", false},
+        {R + "/missing.txt", "Path does not exist or is not accessible", false},
         {R, R, true},
         {R + "/", R, true},
         {R + "/inside.txt", R + "/inside.txt", true},
@@ -118,12 +118,12 @@ TEST_F(OpenScope, TargetsInsideAndOutside) {
         {"inside.txt", R + "/inside.txt", true},
         {O + "/link-in", R + "/inside.txt", true},
         {O + "/logs/launcher.log", O + "/logs/launcher.log", true},
-        {R + "/../OrvaneLauncher-old/x.txt", kPathOutsideScope, false},
-        {O + "/OrvaneLauncher-old/x.txt", kPathOutsideScope, false},
-        {O + "/OrvaneLauncher-old", kPathOutsideScope, false},
-        {R + "/link-out", kPathOutsideScope, false},
-        {O, kPathOutsideScope, false},
-        {"/", kPathOutsideScope, false},
+        {R + "/../OrvaneLauncher-old/x.txt", "Path is outside allowed launcher scope", false},
+        {O + "/OrvaneLauncher-old/x.txt", "Path is outside allowed launcher scope", false},
+        {O + "/OrvaneLauncher-old", "Path is outside allowed launcher scope", false},
+        {R + "/link-out", "Path is outside allowed launcher scope", false},
+        {O, "Path is outside allowed launcher scope", false},
+        {"/", "Path is outside allowed launcher scope", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -141,9 +141,9 @@ TEST_F(OpenScope, BrokenBaseUrlsRefuseWebAddressesOnly) {
         const char* error;
     };
     const Case cases[] = {
-        {"not a url", "https://orvane.example", kApiBaseUrlNotValid},
+        {"not a url", "https://orvane.example", "apiBaseUrl is not valid"},
         // All three are parsed before any comparison.
-        {"https://orvane.example", "https://[", kProductionApiBaseUrlNotValid},
+        {"https://orvane.example", "https://[", "productionApiBaseUrl is not valid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.api);
@@ -204,13 +204,13 @@ TEST_F(OpenScope, ProjectPathKeys) {
         {"player", "nope", "open_project_path доступно только в Dev/Admin Mode", false},
         {"player", "shellSetup", "open_project_path доступно только в Dev/Admin Mode", false},
         {"Dev", "shellSetup", "open_project_path доступно только в Dev/Admin Mode", false},
-        {"dev", "nope", kUnsupportedPathKey, false},
-        {"dev", "ShellSetup", kUnsupportedPathKey, false},
+        {"dev", "nope", "Unsupported pathKey", false},
+        {"dev", "ShellSetup", "Unsupported pathKey", false},
         {"dev", "shellSetup", R + "/SHELL_SETUP.md", true},
         {"dev", "aionClientRequirements", R + "/AION_CLIENT_REQUIREMENTS.md", true},
-        {"dev", "aionDiscoveryReport", kPathNotAccessible, false},
-        {"dev", "launcherLogs", kPathNotAccessible, false},  // projectRoot/logs does not exist
-        {"dev", "supportBundles", kPathNotAccessible, false},
+        {"dev", "aionDiscoveryReport", "Path does not exist or is not accessible", false},
+        {"dev", "launcherLogs", "Path does not exist or is not accessible", false},  // projectRoot/logs does not exist
+        {"dev", "supportBundles", "Path does not exist or is not accessible", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.key);

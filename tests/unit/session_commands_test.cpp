@@ -26,6 +26,7 @@ TEST(SessionCommands, EachCommandChangesItsFields) {
     hand_edited.restored = true;
     hand_edited.warning = "w";
 
+    const std::string store_warning = "Secure OS storage not enabled yet; using non-secret session hint only";
     struct Case {
         const char* name;
         Expected<SessionState> (*run)(AppState&);
@@ -39,7 +40,7 @@ TEST(SessionCommands, EachCommandChangesItsFields) {
          false},
         {"restore", [](AppState& s) { return session_restore(s); },
          {{"rememberMe", true}, {"lastLoginHint", "old@orvane.example"}, {"secureStorageAvailable", true},
-          {"restored", false}, {"warning", kSessionRestoreWarning}},
+          {"restored", false}, {"warning", "Session restore requires persisted auth contract (cookie/token) confirmation"}},
          false},
         {"clear keeps secure storage flag", [](AppState& s) { return session_clear(s); },
          {{"rememberMe", false}, {"lastLoginHint", nullptr}, {"secureStorageAvailable", true},
@@ -47,16 +48,16 @@ TEST(SessionCommands, EachCommandChangesItsFields) {
          true},
         {"store without hint", [](AppState& s) { return session_store_secure(s, true, std::nullopt); },
          {{"rememberMe", true}, {"lastLoginHint", nullptr}, {"secureStorageAvailable", false},
-          {"restored", false}, {"warning", kSessionStoreWarning}},
+          {"restored", false}, {"warning", store_warning}},
          true},
         {"store keeps an empty hint", [](AppState& s) { return session_store_secure(s, false, std::string()); },
          {{"rememberMe", false}, {"lastLoginHint", ""}, {"secureStorageAvailable", false},
-          {"restored", false}, {"warning", kSessionStoreWarning}},
+          {"restored", false}, {"warning", store_warning}},
          true},
         {"store keeps blanks and a hint without remember-me",
          [](AppState& s) { return session_store_secure(s, false, std::string(" Игрок ")); },
          {{"rememberMe", false}, {"lastLoginHint", " Игрок "}, {"secureStorageAvailable", false},
-          {"restored", false}, {"warning", kSessionStoreWarning}},
+          {"restored", false}, {"warning", store_warning}},
          true},
     };
     for (const auto& c : cases) {
@@ -106,10 +107,11 @@ TEST(SessionCommands, BrokenLockIsReported) {
         throw 1;
     } catch (int) {
     }
-    EXPECT_EQ(session_get_status(state).error(), kPoisonedLock);
-    EXPECT_EQ(session_restore(state).error(), kPoisonedLock);
-    EXPECT_EQ(session_clear(state).error(), kPoisonedLock);
-    EXPECT_EQ(session_store_secure(state, true, std::nullopt).error(), kPoisonedLock);
+    const std::string poisoned = "poisoned lock: another task failed inside";
+    EXPECT_EQ(session_get_status(state).error(), poisoned);
+    EXPECT_EQ(session_restore(state).error(), poisoned);
+    EXPECT_EQ(session_clear(state).error(), poisoned);
+    EXPECT_EQ(session_store_secure(state, true, std::nullopt).error(), poisoned);
     EXPECT_FALSE(fs::exists(session_hint_file_path()));
 }
 

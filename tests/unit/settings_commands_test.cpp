@@ -250,9 +250,10 @@ TEST_F(SettingsCommands, BrokenLockIsReported) {
         throw 1;
     } catch (int) {
     }
-    EXPECT_EQ(get_launcher_settings(*state).error(), kPoisonedLock);
-    EXPECT_EQ(update_launcher_settings(*state, Json::object()).error(), kPoisonedLock);
-    EXPECT_EQ(reset_launcher_settings(*state).error(), kPoisonedLock);
+    const std::string poisoned = "poisoned lock: another task failed inside";
+    EXPECT_EQ(get_launcher_settings(*state).error(), poisoned);
+    EXPECT_EQ(update_launcher_settings(*state, Json::object()).error(), poisoned);
+    EXPECT_EQ(reset_launcher_settings(*state).error(), poisoned);
 }
 
 }  // namespace

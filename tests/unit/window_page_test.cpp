@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "bridge/dispatcher.h"
 #include "app/startup.h"
@@ -196,40 +197,40 @@ TEST_F(PageMessage, ValueAndErrorReplies) {
               "invalid args `message` for command `write_launcher_log`: "
               "command write_launcher_log missing required key message");
     // Absent args count as an argument object without keys.
-    EXPECT_EQ(answer(R"({"command":"write_launcher_log"})")["ok"], false);
+    EXPECT_EQ(answer(R"({"command":"write_launcher_log"})"),
+              Json({{"ok", false},
+                    {"error", "invalid args `message` for command `write_launcher_log`: "
+                              "command write_launcher_log missing required key message"}}));
 }
 
 TEST_F(PageMessage, MalformedMessagesAreRefusedWithoutRunningAnything) {
     std::string deep(100000, '[');
     std::string deep_args = R"({"command":"write_launcher_log","args":{"message":"x","n":)" + std::string(300, '[') +
                             std::string(300, ']') + "}}";
-    const std::string cases[] = {
-        "",
-        "{",
-        "not json",
-        R"({"command":"nope"} trailing)",
-        R"(["write_launcher_log"])",
-        R"({"command":5,"args":{}})",
-        R"({"args":{}})",
-        "\"write_launcher_log\"",
-        deep,
-        deep_args,
-        "{\"command\":\"nope\xff\",\"args\":{}}",
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "invalid command message: EOF while parsing a value at line 1 column 0"},
+        {"{", "invalid command message: EOF while parsing an object at line 1 column 1"},
+        {"not json", "invalid command message: expected ident at line 1 column 2"},
+        {R"({"command":"nope"} trailing)", "invalid command message: trailing characters at line 1 column 20"},
+        {R"(["write_launcher_log"])", "invalid command message: expected an object"},
+        {R"({"command":5,"args":{}})", "invalid command message: the command name must be a string"},
+        {R"({"args":{}})", "invalid command message: the command name must be a string"},
+        {"\"write_launcher_log\"", "invalid command message: expected an object"},
+        {deep, "invalid command message: recursion limit exceeded at line 1 column 128"},
+        {deep_args, "invalid command message: recursion limit exceeded at line 1 column 184"},
+        {"{\"command\":\"nope\xff\",\"args\":{}}", "command nope\uFFFD not found"},
     };
-    for (const auto& message : cases) {
-        Json reply = answer(message);
-        EXPECT_EQ(reply["ok"], false) << message.substr(0, 60);
-        EXPECT_TRUE(reply["error"].is_string());
+    for (const auto& [message, error] : cases) {
+        EXPECT_EQ(answer(message), Json({{"ok", false}, {"error", error}})) << message.substr(0, 60);
     }
     EXPECT_FALSE(std::filesystem::exists(root_.root() / "logs" / "launcher.log"));
 }
 
 TEST(PageMessageReplies, RefusalsAreErrorReplies) {
-    for (const std::string& reply : {refused_caller_reply(), non_text_message_reply()}) {
-        Json parsed = Json::parse(reply);
-        EXPECT_EQ(parsed["ok"], false);
-        EXPECT_TRUE(parsed["error"].is_string());
-    }
+    EXPECT_EQ(Json::parse(refused_caller_reply()),
+              Json({{"ok", false}, {"error", "command refused: the caller is not the launcher page"}}));
+    EXPECT_EQ(Json::parse(non_text_message_reply()),
+              Json({{"ok", false}, {"error", "invalid command message: expected a JSON text"}}));
 }
 
 }  // namespace
