@@ -15,4 +15,9 @@ std::string_view trim_unicode_white_space(std::string_view utf8);
 // Nothing but Unicode white space (the empty text included).
 inline bool is_blank_text(std::string_view utf8) { return trim_unicode_white_space(utf8).empty(); }
 
+bool is_valid_utf8(std::string_view text);
+// One U+FFFD for each maximal invalid subpart: a cut-off character is one replacement, not one
+// per byte.
+std::string utf8_lossy(std::string_view bytes);
+
 }  // namespace orvane

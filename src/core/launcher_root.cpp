@@ -1,5 +1,6 @@
 #include "core/launcher_root.h"
 
+#include "base/unicode_text.h"
 #include "platform/system_paths.h"
 
 namespace orvane {
@@ -8,7 +9,7 @@ namespace {
 // A variable counts when it is set (even empty) and its value is valid UTF-8.
 std::optional<Path> env_path(const char* name) {
     auto value = platform::env_var(name);
-    if (!value || !platform::is_valid_utf8(*value)) return std::nullopt;
+    if (!value || !is_valid_utf8(*value)) return std::nullopt;
     return Path(*value);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/unicode_text.h"
 #include "core/launcher_root.h"
 #include "platform/fs.h"
 
@@ -48,7 +49,7 @@ Json to_json_value(const SessionState& state) {
 
 Expected<std::string> encode_session_hint(const SessionState& state) {
     for (const auto* text : {&state.lastLoginHint, &state.warning}) {
-        if (*text && !platform::is_valid_utf8(**text)) return Error{"invalid UTF-8 in a session text"};
+        if (*text && !is_valid_utf8(**text)) return Error{"invalid UTF-8 in a session text"};
     }
     std::string out = "{\n  \"rememberMe\": ";
     out += state.rememberMe ? "true" : "false";

@@ -1,5 +1,6 @@
 #include "core/settings_access.h"
 
+#include "base/unicode_text.h"
 #include "core/launcher_root.h"
 
 namespace orvane {
@@ -22,7 +23,7 @@ Expected<std::vector<std::string>> list_game_ids() {
         auto dot = name.rfind('.');
         if (dot == std::string::npos || dot == 0) continue;
         if (name.compare(dot + 1, std::string::npos, "json") != 0) continue;
-        if (!platform::is_valid_utf8(name)) continue;
+        if (!is_valid_utf8(name)) continue;
         ids.push_back(name.substr(0, dot));
     }
     return ids;

@@ -91,7 +91,7 @@ Expected<std::string> encode_launcher_config(const LauncherConfig& config) {
     const auto& fields = launcher_config_fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& value = config.*fields[i].member;
-        if (!platform::is_valid_utf8(value)) {
+        if (!is_valid_utf8(value)) {
             return Error{std::string("invalid UTF-8 in field `") + fields[i].name + "`"};
         }
         text += "  \"";

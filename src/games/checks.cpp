@@ -45,7 +45,7 @@ std::vector<CheckItem> collect_status_checks(const std::string& mode, const Port
     if (!config) return {{"aionConfig", false, config.error()}};
 
     std::string host = config->serverHost ? *config->serverHost : deployment::kDefaultGameHost;
-    std::string host_text = platform::utf8_lossy(host);
+    std::string host_text = utf8_lossy(host);
     std::vector<CheckItem> items;
     items.push_back(folder_item("clientRoot", "Client root: ", config->clientRoot));
     items.push_back(folder_item("serverRoot", "Server root: ", config->serverRoot));

@@ -1,6 +1,7 @@
 #include "games/diagnostics.h"
 
 #include "base/ascii_text.h"
+#include "base/unicode_text.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "platform/process.h"
@@ -14,7 +15,7 @@ std::string build_diagnostics_text(const PortProbe& probe) {
     }
     // Every Java on the search path; what is not found, and the exit status, add nothing.
     auto lookup = platform::run_and_capture("which", {"-a", "java"});
-    if (lookup) text += platform::utf8_lossy(lookup->standard_output);
+    if (lookup) text += utf8_lossy(lookup->standard_output);
     return text;
 }
 
@@ -35,7 +36,7 @@ std::vector<std::string> collect_game_log_sections() {
         std::string section = "==== " + platform::path_text_lossy(path) + " ====\n";
         std::size_t header = section.size();
         if (!platform::append_file_bytes(path, section)) continue;
-        if (!platform::is_valid_utf8(std::string_view(section).substr(header))) continue;
+        if (!is_valid_utf8(std::string_view(section).substr(header))) continue;
         sections.push_back(std::move(section));
     }
     return sections;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "base/unicode_text.h"
 #include "core/launcher_root.h"
 #include "platform/clock.h"
 #include "platform/fs_metadata.h"
@@ -51,7 +52,7 @@ Expected<std::string> export_support_bundle() {
         for (const auto& name : *names) {
             Path source = samples / name;
             if (!platform::is_existing_file(source)) continue;
-            std::string target_name = platform::is_valid_utf8(name) ? name : "sample.json";
+            std::string target_name = is_valid_utf8(name) ? name : "sample.json";
             if (auto copied = platform::copy_file_atomic(source, target / target_name); !copied) {
                 return Error{copied.error()};
             }

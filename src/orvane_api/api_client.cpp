@@ -152,15 +152,15 @@ Json interpret_api_body(Json body, std::uint16_t status) {
 
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     // Replies are cleaned only when they need it: a valid UTF-8 body is read where it lies.
-    auto parsed = platform::is_valid_utf8(body_bytes) ? parse_json_text(body_bytes)
-                                                      : parse_json_text(platform::utf8_lossy(body_bytes));
+    auto parsed = is_valid_utf8(body_bytes) ? parse_json_text(body_bytes)
+                                                      : parse_json_text(utf8_lossy(body_bytes));
     if (parsed) return interpret_api_body(std::move(*parsed), status);
     return unreadable_reply_envelope(status);
 }
 
 WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& body_bytes) {
     std::string cleaned;
-    if (!platform::is_valid_utf8(body_bytes)) cleaned = platform::utf8_lossy(body_bytes);
+    if (!is_valid_utf8(body_bytes)) cleaned = utf8_lossy(body_bytes);
     auto compact = write_compact_json(cleaned.empty() ? std::string_view(body_bytes) : cleaned,
                                                 {"ok", "data", "error", "message", "twoFactorRequired"});
     if (!compact) return write_json(unreadable_reply_envelope(status));

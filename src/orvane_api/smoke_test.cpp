@@ -75,7 +75,7 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
             checks.push_back(failure_check("bootstrap", *f));
         } else {
             const auto& response = std::get<platform::HttpResponse>(outcome);
-            std::string text = platform::utf8_lossy(response.body);
+            std::string text = utf8_lossy(response.body);
             const char* status = "ok";
             if (is_blank_text(text)) status = "contract-mismatch";
             else if (!parse_json_text(text)) status = "invalid-json";

@@ -52,9 +52,5 @@ Expected<std::vector<std::string>> list_dir(const Path& path);
 
 // Path as UTF-8 text, with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string path_text_lossy(const Path& path);
-bool is_valid_utf8(std::string_view text);
-// One U+FFFD for each maximal invalid subpart: a cut-off character is one replacement, not one
-// per byte.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace orvane::platform

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/unicode_text.h"
 #include "platform/fs.h"
 
 namespace orvane::platform {
@@ -45,36 +46,6 @@ Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
     int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return errno_error();
     return write_all_and_close(fd, bytes);
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid. `invalid_prefix`
-// then receives the length of the bytes that one replacement character stands for: the lead
-// byte and the continuation bytes that still fitted it (Unicode's maximal subpart, as every
-// standard lossy decoder replaces them), at least 1.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size_t* invalid_prefix = nullptr) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    auto invalid = [&](std::size_t prefix) -> std::size_t {
-        if (invalid_prefix) *invalid_prefix = prefix;
-        return 0;
-    };
-    unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) { len = 3; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) { len = 3; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) { len = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) { len = 4; hi = 0x8F; }
-    else return invalid(1);
-    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return invalid(1);
-    for (std::size_t k = 2; k < len; ++k) {
-        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) return invalid(k);
-    }
-    return len;
 }
 
 }  // namespace
@@ -316,32 +287,6 @@ Expected<std::vector<std::string>> list_dir(const Path& path) {
     }
     ::closedir(dir);
     return names;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = utf8_sequence_length(text, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t invalid_prefix = 1;
-        std::size_t len = utf8_sequence_length(bytes, i, &invalid_prefix);
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            i += invalid_prefix;
-        } else {
-            out.append(bytes.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
 }
 
 std::string path_text_lossy(const Path& path) { return utf8_lossy(path.native()); }

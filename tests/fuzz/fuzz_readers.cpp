@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/unicode_text.h"
 #include "core/session_hint.h"
 #include "core/settings_file.h"
 #include "games/game_config.h"
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if defined(ORVANE_FUZZ_SETTINGS)
     // Whatever reads back must encode again: the next save may not fail on it.
     if (auto config = orvane::launcher_config_from_text(text)) {
-        if (!orvane::encode_launcher_config(*config) && orvane::platform::is_valid_utf8(text)) __builtin_trap();
+        if (!orvane::encode_launcher_config(*config) && orvane::is_valid_utf8(text)) __builtin_trap();
     }
 #elif defined(ORVANE_FUZZ_SESSION_HINT)
     if (auto state = orvane::session_state_from_text(text)) (void)orvane::encode_session_hint(*state);

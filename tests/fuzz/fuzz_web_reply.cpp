@@ -7,6 +7,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_written.h"
+#include "base/unicode_text.h"
 #include "orvane_api/api_client.h"
 #include "orvane_api/redaction.h"
 #include "platform/fs.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Contract capture redacts, summarizes and lays out the reply's written form (read from the
     // cleaned text, as every reply is): each as the tree does.
-    const std::string readable = orvane::platform::is_valid_utf8(body) ? body : orvane::platform::utf8_lossy(body);
+    const std::string readable = orvane::is_valid_utf8(body) ? body : orvane::utf8_lossy(body);
     if (auto parsed = orvane::parse_json_text(readable)) {
         const orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
         const std::string written = orvane::write_json(*parsed).text;

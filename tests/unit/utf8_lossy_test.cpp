@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/unicode_text.h"
 #include "platform/fs.h"
 
 namespace orvane::platform {
