@@ -15,7 +15,6 @@
 namespace orvane {
 namespace {
 
-
 std::string production_host() { return deployment::kProductionHost; }
 std::string www_host() { return "www." + production_host(); }
 
