@@ -1,5 +1,5 @@
 import { useEffect, useMemo } from 'preact/hooks';
-import { buildBootstrapModel } from '../bridge/models';
+import { buildBootstrapModel } from '../models/bootstrap';
 import { accessFlags, mayShowPage, visibleItems } from './access';
 import { fire } from './flows';
 import { parseLogTabs } from './logTabs';

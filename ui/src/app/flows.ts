@@ -23,9 +23,9 @@ import {
   writeLauncherLog,
 } from '../bridge/api';
 import { isObject } from '../bridge/json';
-import { launchModesOf } from '../bridge/models';
-import { websiteUrl } from '../bridge/site';
 import type { GameEntry, JsonObject, LauncherConfig, LauncherConfigKey, SmokeTestReport } from '../bridge/types';
+import { launchModesOf } from '../models/games';
+import { websiteUrl } from '../models/site';
 import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
 
