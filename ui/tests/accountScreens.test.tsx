@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buildBootstrapModel } from '../src/bridge/models';
 import type { GameLinkStatus } from '../src/bridge/types';
+import { buildBootstrapModel } from '../src/models/bootstrap';
 import { AchievementsScreen } from '../src/screens/AchievementsScreen';
 import { achievementText, rewardText } from '../src/screens/fields';
 import { ProfileScreen, type ProfileScreenProps } from '../src/screens/ProfileScreen';

@@ -10,7 +10,7 @@ import {
   unwrapUser,
   updateLauncherSettings,
 } from '../src/bridge/api';
-import { DEFAULT_SITE_URL, forgotPasswordUrl, registerUrl, siteBase, trimTrailingSlashes } from '../src/bridge/site';
+import { DEFAULT_SITE_URL, forgotPasswordUrl, registerUrl, siteBase, trimTrailingSlashes } from '../src/models/site';
 import { answer, installFakeBridge, reject, type FakeBridge } from './support/fakeBridge';
 
 const unknownError = { kind: 'Unknown', message: 'Unknown API error', twoFactorRequired: false };

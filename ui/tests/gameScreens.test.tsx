@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buildBootstrapModel } from '../src/bridge/models';
 import type { GameEntry, GameStatusResult } from '../src/bridge/types';
+import { buildBootstrapModel } from '../src/models/bootstrap';
 import { checkOk, textField } from '../src/screens/fields';
 import { GameDetailScreen, type GameDetailScreenProps } from '../src/screens/GameDetailScreen';
 import { GamesScreen } from '../src/screens/GamesScreen';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildBootstrapModel, buildPlatformStatus, buildProfile, fallbackBootstrapModel } from '../src/bridge/models';
+import { buildBootstrapModel, buildPlatformStatus, buildProfile, fallbackBootstrapModel } from '../src/models/bootstrap';
 
 const fullData = {
   user: { username: 'pilot', email: 'p@o.test', role: 'admin', accountLevel: 3, accountXp: 40, achievementPoints: 9 },

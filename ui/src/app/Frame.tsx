@@ -1,14 +1,15 @@
 import type { LauncherConfig } from '../bridge/types';
 import { AlertBox, BrandMark, BrandWordmark, Button, Icon, Spinner, StatusPill, StepList } from '../widgets';
 import { DEV_LAUNCH_STEPS, devStepIdOf, PLAYER_LAUNCH_STEPS } from './launchSteps';
-import { NAV_ITEM_INFO, UI_TEXTS, type PageId } from './texts';
+import { PAGES, type NavPageId } from './pages';
+import { UI_TEXTS } from './texts';
 
 export function Sidebar(props: {
-  items: PageId[];
+  items: NavPageId[];
   page: string;
   isDev: boolean;
   settings: LauncherConfig | null;
-  onNavigate: (page: PageId) => void;
+  onNavigate: (page: NavPageId) => void;
 }) {
   const environment = props.settings?.environment;
   return (
@@ -36,7 +37,7 @@ export function Sidebar(props: {
       </div>
       <nav class="orv-nav">
         {props.items.map((item) => {
-          const info = NAV_ITEM_INFO[item];
+          const info = PAGES[item].nav;
           return (
             <button
               key={item}

@@ -1,6 +1,6 @@
 import { useEffect, useMemo } from 'preact/hooks';
-import { buildBootstrapModel } from '../bridge/models';
-import { accessFlags, visibleItems } from './access';
+import { buildBootstrapModel } from '../models/bootstrap';
+import { accessFlags, mayShowPage, visibleItems } from './access';
 import { fire } from './flows';
 import { parseLogTabs } from './logTabs';
 import { ShellView } from './ShellView';
@@ -27,8 +27,9 @@ export function LauncherApp() {
   useEffect(() => {
     if (state.page === 'Diagnostics' && state.mode === 'dev') fire(flows.refreshLauncherPaths());
   }, [state.page, state.mode]);
+  // A page whose access is lost sends the user home; the items change exactly when the page flags do.
   useEffect(() => {
-    if (!items.includes(state.page as never) && state.page !== 'Game Detail') store.patch({ page: 'Home' });
+    if (!mayShowPage(state.page, access)) store.patch({ page: 'Home' });
   }, [state.page, itemsKey]);
 
   if (state.settings === null) return <LoadingView startupError={state.startupError} />;

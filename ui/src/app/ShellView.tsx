@@ -1,15 +1,15 @@
 // The shell: the frame (Sidebar, CompactHeader, TopBar, step list, error box) around one page.
 import { fire, type Flows } from './flows';
 import { CompactHeader, ErrorBox, LaunchSteps, Sidebar, TopBar } from './Frame';
-import { PageSwitch, type Derived } from './PageSwitch';
+import type { Derived, NavPageId } from './pages';
+import { PageSwitch } from './PageSwitch';
 import { launchProgressLabel, selectedGameOf, type LauncherState, type StateStore } from './state';
-import type { PageId } from './texts';
 
 export interface ShellViewProps {
   state: LauncherState;
   store: StateStore;
   flows: Flows;
-  items: PageId[];
+  items: NavPageId[];
   derived: Derived;
 }
 

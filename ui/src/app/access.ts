@@ -1,5 +1,5 @@
 import type { JsonObject, LauncherConfig } from '../bridge/types';
-import type { PageId } from './texts';
+import { PAGE_IDS, PAGES, pageRow, type NavPageId } from './pages';
 
 export function isDevToolsMode(settings: LauncherConfig | null | undefined): boolean {
   if (!settings) return false;
@@ -33,9 +33,17 @@ export function accessFlags(settings: LauncherConfig | null, user: JsonObject | 
   };
 }
 
-export function visibleItems(flags: Pick<AccessFlags, 'canSeeLogs' | 'canSeeDiagnostics'>): PageId[] {
-  const items: PageId[] = ['Home', 'Games', 'Rewards', 'Achievements', 'Profile', 'Server', 'Settings'];
-  if (flags.canSeeLogs) items.push('Logs');
-  if (flags.canSeeDiagnostics) items.push('Diagnostics');
-  return items;
+/** Who may see a page: everyone, or whoever holds one of the access flags. */
+export type PageAccess = 'everyone' | 'canSeeLogs' | 'canSeeDiagnostics';
+export type PageFlags = Pick<AccessFlags, Exclude<PageAccess, 'everyone'>>;
+
+/** A page may be shown when it exists and its access flag, if it needs one, is set. */
+export function mayShowPage(page: string, flags: PageFlags): boolean {
+  const row = pageRow(page);
+  return row !== null && (row.access === 'everyone' || flags[row.access]);
+}
+
+/** The Sidebar's entries, in the page table's order. */
+export function visibleItems(flags: PageFlags): NavPageId[] {
+  return PAGE_IDS.filter((id): id is NavPageId => PAGES[id].nav !== null && mayShowPage(id, flags));
 }

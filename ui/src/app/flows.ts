@@ -23,13 +23,27 @@ import {
   writeLauncherLog,
 } from '../bridge/api';
 import { isObject } from '../bridge/json';
-import { launchModesOf } from '../bridge/models';
-import { websiteUrl } from '../bridge/site';
 import type { GameEntry, JsonObject, LauncherConfig, LauncherConfigKey, SmokeTestReport } from '../bridge/types';
+import { launchModesOf } from '../models/games';
+import { websiteUrl } from '../models/site';
 import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
 
-/** Starts a flow from a click or an effect; a rejected command ends the flow silently. */
+/**
+ * Starts a flow from a click or an effect. A command that the back end rejects ends the flow at
+ * that call, with what it set before, and shows nothing. That is how these end: mode switches,
+ * settings save and reset, status refresh, local-server actions, logs, diagnostics, resolved
+ * paths, API health, support bundle, the automatic status check, and the commands sent and
+ * forgotten (open the site or a document, clear the launcher log, fix config.ini); likewise the
+ * session and log-line steps of sign-in and sign-out, and start-up after the settings read.
+ *
+ * These show their text instead, so a refusal does not end up here:
+ * - the web-service flows (sign-in, logout, game link, smoke test, contract capture): a failure
+ *   arrives as a result, never a rejection, and its message is shown;
+ * - the launch pipelines: a rejected check or start goes to the error box (their `step`), only a
+ *   log line that cannot be written after the start ends silently;
+ * - start-up: a rejected settings read replaces the loading spinner with its text.
+ */
 export function fire(flow: Promise<unknown>): void {
   flow.catch(() => undefined);
 }

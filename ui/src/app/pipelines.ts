@@ -1,7 +1,7 @@
 import { checkGameClientConfig, checkGameStatus, launchGame, pickLaunchToken, platformApi } from '../bridge/api';
 import { isObject } from '../bridge/json';
-import { buildBootstrapModel } from '../bridge/models';
 import type { CheckItem, GameEntry, GameStatusResult } from '../bridge/types';
+import { buildBootstrapModel } from '../models/bootstrap';
 import { devStepAt, NO_STEP, playerStepAt, type DevStepId } from './launchSteps';
 import { isSignedIn, selectedGameOf, type LauncherState, type StateStore } from './state';
 

@@ -1,6 +1,6 @@
 import { useMemo } from 'preact/hooks';
-import { launchModesOf } from '../bridge/models';
 import type { GameEntry, GameStatusResult, LaunchModeEntry, LaunchModeInspect } from '../bridge/types';
+import { launchModesOf } from '../models/games';
 import { Button, PageHeader, Panel, StatusPill, asText } from '../widgets';
 import { LaunchModeBox, legacyNetworkOk, useInspections } from './LaunchModeBoxes';
 

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { forgotPasswordUrl, registerUrl } from '../bridge/site';
+import { forgotPasswordUrl, registerUrl } from '../models/site';
 import { BrandMark, BrandWordmark, Button, Spinner } from '../widgets';
 
 export interface LoginScreenProps {

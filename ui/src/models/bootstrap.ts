@@ -1,5 +1,6 @@
-import { isMissing, isObject, member } from './json';
-import type { BootstrapModel, GameEntry, LaunchModeEntry, PlatformStatus, ProfileSummary } from './types';
+// The page's model of the web service's bootstrap data: the profile, the platform status and the lists.
+import { isMissing, member } from '../bridge/json';
+import type { BootstrapModel, PlatformStatus, ProfileSummary } from '../bridge/types';
 
 /** The model shown while no bootstrap is loaded; a fresh copy on every call. */
 export function fallbackBootstrapModel(): BootstrapModel {
@@ -109,9 +110,4 @@ export function buildBootstrapModel(data: unknown): BootstrapModel {
     customization: orDefault(member(data, 'customization'), {}),
     launcherConfig: orDefault(member(data, 'launcherConfig'), {}),
   };
-}
-
-/** A game's launch modes; a file's entry that is not an object describes no mode. */
-export function launchModesOf(game: GameEntry): LaunchModeEntry[] {
-  return Array.isArray(game.clientLaunchModes) ? game.clientLaunchModes.filter(isObject) : [];
 }

@@ -1,0 +1,9 @@
+import { asText } from './asText';
+
+export type PillStatus = 'online' | 'offline' | 'error' | 'starting' | 'unknown';
+const PILL_STATUSES: PillStatus[] = ['online', 'offline', 'error', 'starting', 'unknown'];
+
+export function StatusPill(props: { label: unknown; status: PillStatus | string }) {
+  const status = PILL_STATUSES.includes(props.status as PillStatus) ? props.status : 'unknown';
+  return <span class={`orv-pill orv-pill--${status}`}>{asText(props.label)}</span>;
+}
