@@ -41,6 +41,7 @@ void remove_abandoned_temporaries(const Path& target);
 // Appends a line that ends in '\n'. When the file ends inside a line (a writer killed in the middle
 // of one leaves that), the cut line is ended first, so it never swallows this one.
 Status append_line_to_file(const Path& path, std::string_view line);
+// Creates the folder and, when it lacks one, its parents; a failure is the folder's own.
 Status create_dir_all(const Path& path);
 
 Expected<Path> canonicalize(const Path& path);

@@ -244,17 +244,19 @@ Status append_line_to_file(const Path& path, std::string_view line) {
     return write_all_and_close(fd, ended);
 }
 
+// The folder itself first, its parents only when it lacks one: a failure is then the system's
+// answer for the folder asked for ("Not a directory" under a file), not for one of its parents.
 Status create_dir_all(const Path& path) {
-    if (path.empty() || is_existing_dir(path)) return ok_status();
-    Path parent = path.parent_path();
-    if (!parent.empty() && parent != path) {
-        Status up = create_dir_all(parent);
-        if (!up) return up;
+    if (path.empty() || ::mkdir(path.c_str(), 0777) == 0) return ok_status();
+    if (errno == ENOENT) {
+        Path parent = path.parent_path();
+        if (parent.empty() || parent == path) return errno_error();
+        ORVANE_TRY(create_dir_all(parent));
+        if (::mkdir(path.c_str(), 0777) == 0) return ok_status();
     }
-    if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && is_existing_dir(path))) {
-        return errno_error();
-    }
-    return ok_status();
+    int error_number = errno;
+    if (is_existing_dir(path)) return ok_status();  // there already, or made meanwhile
+    return Error{system_error_text(error_number)};
 }
 
 Expected<Path> canonicalize(const Path& path) {
