@@ -32,6 +32,8 @@ Expected<std::string> read_text_file(const Path& path);
 Status write_file(const Path& path, std::string_view bytes);
 // Temporary file in the same folder, then rename: a crash never leaves a half-written file.
 // A read-only target is refused with the system's message; the new file keeps its permissions.
+// A writable file that admits no rename way (its folder takes no new file, or it is a mount point
+// of its own) is rewritten in place instead and flushed to disk.
 Status write_file_atomic(const Path& path, std::string_view bytes);
 // Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
 // No link is followed at the target: a link found there is an error and stays as it is.
@@ -41,6 +43,7 @@ void remove_abandoned_temporaries(const Path& target);
 // Appends a line that ends in '\n'. When the file ends inside a line (a writer killed in the middle
 // of one leaves that), the cut line is ended first, so it never swallows this one.
 Status append_line_to_file(const Path& path, std::string_view line);
+// Creates the folder and, when it lacks one, its parents; a failure is the folder's own.
 Status create_dir_all(const Path& path);
 
 Expected<Path> canonicalize(const Path& path);

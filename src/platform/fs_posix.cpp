@@ -152,17 +152,27 @@ void remove_abandoned_temporaries(const Path& target) {
 
 namespace {
 
+// The step at which a replacement failed, with the system's errno value there; the target is
+// unchanged after any of them.
+struct ReplaceFailure {
+    enum Step { none, temporary, rename } step = none;
+    int error_number = 0;
+};
+
 // Fills a new temporary beside `path` and renames it over `path`: a crash leaves the old file or
 // the whole new one. `mode` (when given) becomes the new file's permission bits.
 Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
-                                 const std::function<Status(int fd)>& fill) {
+                                 const std::function<Status(int fd)>& fill, ReplaceFailure* failure = nullptr) {
     static std::atomic<unsigned long> counter{0};
     remove_abandoned_temporaries(path);
     Path dir = path.parent_path();
     Path temp = (dir.empty() ? Path(".") : dir) /
                 (temporary_prefix(path) + std::to_string(::getpid()) + "." + std::to_string(++counter));
     int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) return errno_error();
+    if (fd < 0) {
+        if (failure) *failure = {ReplaceFailure::temporary, errno};
+        return errno_error();
+    }
     Status written = fill(fd);
     if (written && mode && ::fchmod(fd, *mode) != 0) written = errno_error();
     if (written && ::fsync(fd) != 0) written = errno_error();
@@ -172,11 +182,36 @@ Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
         return written;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        if (failure) *failure = {ReplaceFailure::rename, errno};
         Error e = errno_error();
         ::unlink(temp.c_str());
         return e;
     }
     return ok_status();
+}
+
+// Rewrites an existing file where it stands, for a file that cannot be replaced by a rename. Not
+// atomic, but on disk once it returns.
+Status overwrite_in_place(const Path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno_error();
+    Status written = write_all(fd, bytes);
+    if (written && ::fsync(fd) != 0) written = errno_error();
+    if (::close(fd) != 0 && written) written = errno_error();
+    return written;
+}
+
+// Whether a failed replacement of a file the caller may write (checked before) may fall back to
+// writing it in place. Only where the rename way cannot work while the file itself can be written:
+// a folder the user may not write, or one on a read-only file system whose file is a writable mount
+// of its own, takes no temporary; a file mounted on its own takes no rename (a mount point).
+bool rewrite_in_place_instead(const ReplaceFailure& failure) {
+    switch (failure.step) {
+        case ReplaceFailure::temporary: return failure.error_number == EACCES || failure.error_number == EROFS;
+        case ReplaceFailure::rename: return failure.error_number == EBUSY;
+        case ReplaceFailure::none: return false;
+    }
+    return false;
 }
 
 // Copies the rest of `in` to `out` in the kernel where it can, else through one small buffer, so
@@ -217,7 +252,10 @@ Status write_file_atomic(const Path& requested, std::string_view bytes) {
     }
     std::optional<mode_t> mode;
     if (exists && S_ISREG(target.st_mode)) mode = target.st_mode & 07777;
-    return replace_through_temporary(path, mode, [&](int fd) { return write_all(fd, bytes); });
+    ReplaceFailure failure;
+    Status replaced = replace_through_temporary(path, mode, [&](int fd) { return write_all(fd, bytes); }, &failure);
+    if (replaced || !mode || !rewrite_in_place_instead(failure)) return replaced;
+    return overwrite_in_place(path, bytes);
 }
 
 Status copy_file_atomic(const Path& source, const Path& target) {
@@ -244,17 +282,19 @@ Status append_line_to_file(const Path& path, std::string_view line) {
     return write_all_and_close(fd, ended);
 }
 
+// The folder itself first, its parents only when it lacks one: a failure is then the system's
+// answer for the folder asked for ("Not a directory" under a file), not for one of its parents.
 Status create_dir_all(const Path& path) {
-    if (path.empty() || is_existing_dir(path)) return ok_status();
-    Path parent = path.parent_path();
-    if (!parent.empty() && parent != path) {
-        Status up = create_dir_all(parent);
-        if (!up) return up;
+    if (path.empty() || ::mkdir(path.c_str(), 0777) == 0) return ok_status();
+    if (errno == ENOENT) {
+        Path parent = path.parent_path();
+        if (parent.empty() || parent == path) return errno_error();
+        ORVANE_TRY(create_dir_all(parent));
+        if (::mkdir(path.c_str(), 0777) == 0) return ok_status();
     }
-    if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && is_existing_dir(path))) {
-        return errno_error();
-    }
-    return ok_status();
+    int error_number = errno;
+    if (is_existing_dir(path)) return ok_status();  // there already, or made meanwhile
+    return Error{system_error_text(error_number)};
 }
 
 Expected<Path> canonicalize(const Path& path) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "core/settings_file.h"
+#include "support/process_runner.h"
 #include "support/test_support.h"
 
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::call;
 using testing::LauncherRootFixture;
 using testing::read_text;
@@ -79,6 +83,118 @@ TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
               *encode_launcher_config(default_launcher_config()));
     Json hint = Json::parse(read_text(root.root() / "config" / "session.hint.json"));
     EXPECT_EQ(hint, session(false, "player@orvane.example", store));
+}
+
+// The two saves where the files themselves may be written but the folder takes no temporary file
+// (closed to the user) or the file takes no rename (mounted on its own, as in a container).
+class SavesWithoutRename : public ::testing::Test {
+protected:
+    SavesWithoutRename() {
+        config_.environment = "development";
+        config_.apiBaseUrl = "http://127.0.0.1:9";
+        themed_ = config_;
+        themed_.theme = "light";
+    }
+    std::vector<Json> calls() const {
+        return {call("update_launcher_settings", {{"partialSettings", {{"theme", "light"}}}}),
+                call("session_store_secure", {{"rememberMe", true}, {"loginHint", "player"}})};
+    }
+    std::vector<Json> saved() const { return {ok(to_json_value(themed_)), ok(session(true, "player", kStore))}; }
+    std::string settings_text() const { return *encode_launcher_config(config_); }
+    std::string themed_text() const { return *encode_launcher_config(themed_); }
+    static std::string hint_text() { return R"({"rememberMe":false,"secureStorageAvailable":false,"restored":false})"; }
+    static Json stored_hint() { return session(true, "player", kStore); }
+
+    static constexpr const char* kStore = "Secure OS storage not enabled yet; using non-secret session hint only";
+    LauncherConfig config_ = default_launcher_config();
+    LauncherConfig themed_;
+};
+
+TEST_F(SavesWithoutRename, ConfigFolderClosedToTheUser) {
+    struct Case {
+        const char* name;
+        mode_t mode;  // of both files
+        std::vector<Json> answers;
+    };
+    const Case cases[] = {
+        {"writable files", 0644, saved()},
+        {"read-only files", 0444, {refused("config write error: Permission denied"), refused("Permission denied")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        const auto config_dir = root.root() / "config";
+        write_text(config_dir / "launcher.config.json", settings_text());
+        write_text(config_dir / "session.hint.json", hint_text());
+        write_text(config_dir / "games" / "aion35.json", "{}");
+        chmod((config_dir / "launcher.config.json").c_str(), c.mode);
+        chmod((config_dir / "session.hint.json").c_str(), c.mode);
+        testing::give_to_unprivileged_user(root.outer());
+        chmod(config_dir.c_str(), 0555);
+        std::string input;
+        for (const auto& one : calls()) input += one.dump() + "\n";
+        auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(), input, {}, true);
+        chmod(config_dir.c_str(), 0755);
+        ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+        EXPECT_EQ(run.answers, c.answers);
+        const bool written = c.mode == 0644;
+        EXPECT_EQ(read_text(config_dir / "launcher.config.json"), written ? themed_text() : settings_text());
+        if (written) {
+            EXPECT_EQ(Json::parse(read_text(config_dir / "session.hint.json")), stored_hint());
+        } else {
+            EXPECT_EQ(read_text(config_dir / "session.hint.json"), hint_text());
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(config_dir), fs::directory_iterator()), 3);
+    }
+}
+
+TEST_F(SavesWithoutRename, FilesMountedOnTheirOwn) {
+    struct Case {
+        const char* name;
+        bool read_only;
+        std::vector<Json> answers;
+    };
+    const Case cases[] = {
+        {"writable mounts", false, saved()},
+        {"read-only mounts", true,
+         {refused("config write error: Read-only file system"), refused("Read-only file system")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        testing::TempDir outside;
+        const auto config_dir = root.root() / "config";
+        write_text(config_dir / "launcher.config.json", "under the mount");
+        write_text(config_dir / "session.hint.json", "under the mount");
+        write_text(config_dir / "games" / "aion35.json", "{}");
+        write_text(outside.path() / "settings.json", settings_text());
+        write_text(outside.path() / "hint.json", hint_text());
+        const std::vector<testing::BindMount> mounts = {
+            {outside.path() / "settings.json", config_dir / "launcher.config.json", c.read_only},
+            {outside.path() / "hint.json", config_dir / "session.hint.json", c.read_only},
+        };
+        std::string input;
+        for (const auto& one : calls()) input += one.dump() + "\n";
+        auto run = testing::run_program_with(ORVANE_HARNESS_PATH, root.root(), input, {}, {}, [&] {
+            std::string refused = testing::mount_in_own_namespace(mounts);
+            if (refused.empty()) return;
+            (void)!::write(2, refused.data(), refused.size());
+            ::_exit(125);
+        });
+        if (run.exit_code == 125)
+            GTEST_SKIP() << "this machine lets the test mount nothing of its own (" << run.stderr_text << ")";
+        ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+        EXPECT_EQ(run.answers, c.answers);
+        EXPECT_EQ(read_text(outside.path() / "settings.json"), c.read_only ? settings_text() : themed_text());
+        if (c.read_only) {
+            EXPECT_EQ(read_text(outside.path() / "hint.json"), hint_text());
+        } else {
+            EXPECT_EQ(Json::parse(read_text(outside.path() / "hint.json")), stored_hint());
+        }
+        EXPECT_EQ(read_text(config_dir / "launcher.config.json"), "under the mount");
+        EXPECT_EQ(read_text(config_dir / "session.hint.json"), "under the mount");
+        EXPECT_EQ(std::distance(fs::directory_iterator(config_dir), fs::directory_iterator()), 3);
+    }
 }
 
 TEST(CoreCommandsThroughTheHarness, ResolvedPathsInModeDev) {

@@ -189,5 +189,15 @@ TEST(StartupRoot, EnvironmentFoldersAreCreatedWhenMissing) {
     }
 }
 
+TEST(StartupRoot, RootThatIsAFileEndsStartUp) {
+    testing::TempDir dir;
+    write_text(dir.path() / "appdata" / "OrvaneLauncher", "a file where the root belongs");
+    const std::string input = call("write_launcher_log", {{"message", "m"}}).dump() + "\n";
+    auto run = testing::run_program(ORVANE_HARNESS_PATH, dir.path(), input, {{"APPDATA", (dir.path() / "appdata").string()}});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.stderr_text, "failed to load launcher config: \"games config dir create error: Not a directory\"\n");
+    EXPECT_EQ(run.stdout_text, "");
+}
+
 }  // namespace
 }  // namespace orvane

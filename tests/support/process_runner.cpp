@@ -1,8 +1,12 @@
 #include "support/process_runner.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace orvane::testing {
@@ -21,26 +25,14 @@ int wait_for(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
-void give_to_unprivileged_user(const Path& path) {
-    if (geteuid() != 0) return;
-    if (lchown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
-        }
-    }
-}
-
-std::string run_unprivileged(const std::function<std::string()>& work) {
+std::string run_child(const std::function<std::string()>& work, bool unprivileged) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
-        drop_root();
+        if (unprivileged) drop_root();
         std::string text = work();
         std::size_t done = 0;
         while (done < text.size()) {
@@ -56,8 +48,39 @@ std::string run_unprivileged(const std::function<std::string()>& work) {
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
-    if (wait_for(pid) != 0) throw std::runtime_error("unprivileged child failed");
+    if (wait_for(pid) != 0) throw std::runtime_error("child process failed");
     return text;
+}
+
+}  // namespace
+
+void give_to_unprivileged_user(const Path& path) {
+    if (geteuid() != 0) return;
+    if (lchown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
+        }
+    }
+}
+
+std::string run_unprivileged(const std::function<std::string()>& work) { return run_child(work, true); }
+
+std::string run_in_child(const std::function<std::string()>& work) { return run_child(work, false); }
+
+std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
+    auto failed = [](const std::string& step) { return step + ": " + std::strerror(errno); };
+    if (unshare(CLONE_NEWNS) != 0) return failed("unshare");
+    // Mounts made from here on must not propagate back into the namespace the test came from.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mount private");
+    for (const auto& m : mounts) {
+        if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("mount --bind");
+        if (m.read_only &&
+            mount(nullptr, m.target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            return failed("mount -o remount,ro");
+        }
+    }
+    return "";
 }
 
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,

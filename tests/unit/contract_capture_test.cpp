@@ -5,6 +5,7 @@
 
 #include "orvane_api/contract_capture.h"
 #include "support/api_state.h"
+#include "support/standalone_root.h"
 #include "support/test_support.h"
 #include "support/web_service.h"
 
@@ -165,6 +166,18 @@ TEST(ContractCapture, SamplesFolderThatIsAFileStopsTheRun) {
     EXPECT_EQ(all.error(), one.error());
     EXPECT_EQ(service.requests().size(), 2u);  // the first row of the run, then it stopped
     EXPECT_EQ(testing::read_text(root.root() / "API_CONTRACT_AUDIT.md"), "# Audit\n");
+}
+
+TEST(ContractCapture, RootThatIsAFileLeavesNoSamplesFolder) {
+    testing::StandaloneRootFixture standalone;
+    if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+    testing::write_text(standalone.root(), "a file where the root belongs");
+    TestWebService service;
+    service.answer("/api/me", json_reply(200, R"({"ok":true,"data":{}})"));
+    auto state = make_api_state(service.base_url(), "dev");
+    auto one = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "me"}});
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error(), "Not a directory");
 }
 
 TEST(ContractCapture, FullRunAgainstAnUnreachableService) {

@@ -125,6 +125,107 @@ TEST(AtomicWrite, LinksStayLinks) {
     EXPECT_EQ(read_text(dir.path() / "later.json"), "made");
 }
 
+// A folder the user may not write takes no temporary file: a file in it that the user may write
+// is rewritten where it stands, as are files reached through a link; any other stays refused.
+TEST(AtomicWrite, FolderClosedToTheWriterRewritesWritableFilesInPlace) {
+    struct Case {
+        const char* name;
+        mode_t mode;  // of closed/a.json; 0: there is none
+        bool through_link;
+        std::string outcome;
+        std::string after;  // closed/a.json afterwards, "-" when there is none
+    };
+    const Case cases[] = {
+        {"writable file", 0640, false, "written", "new"},
+        {"read-only file", 0444, false, "Permission denied", "old"},
+        {"no file", 0, false, "Permission denied", "-"},
+        {"link to a writable file", 0640, true, "written", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const Path closed = dir.path() / "closed";
+        const Path file = closed / "a.json";
+        fs::create_directories(closed);
+        if (c.mode) {
+            write_text(file, "old");
+            chmod(file.c_str(), c.mode);
+        }
+        const Path target = c.through_link ? dir.path() / "link.json" : file;
+        if (c.through_link) fs::create_symlink(file, target);
+        struct stat before {};
+        ::stat(file.c_str(), &before);
+        testing::give_to_unprivileged_user(dir.path());
+        chmod(closed.c_str(), 0555);
+        std::string outcome = testing::run_unprivileged([&] {
+            auto written = write_file_atomic(target, "new");
+            return written ? std::string("written") : written.error();
+        });
+        chmod(closed.c_str(), 0755);
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.after == "-") {
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(names_in(closed), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(read_text(file), c.after);
+        EXPECT_EQ(names_in(closed), std::vector<std::string>{"a.json"});
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (c.through_link) {
+            EXPECT_TRUE(fs::is_symlink(target));
+        }
+    }
+}
+
+// A file mounted on its own, as containers mount a config file, cannot be renamed over: it is
+// rewritten where it stands. A read-only mount stays refused, and so does a read-only folder
+// whose file is no mount of its own.
+TEST(AtomicWrite, FileMountedOnItsOwnIsRewrittenInPlace) {
+    struct Case {
+        const char* name;
+        bool file_mounted;
+        bool file_read_only;
+        bool folder_read_only;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"mounted file", true, false, false, "written"},
+        {"mounted read-only", true, true, false, "Read-only file system"},
+        {"mounted file in a read-only folder", true, false, true, "written"},
+        {"read-only folder", false, false, true, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const Path folder = dir.path() / "config";
+        const Path file = folder / "a.json";
+        const Path mounted = dir.path() / "outside.json";
+        write_text(file, "under the mount");
+        write_text(mounted, "old");
+        std::vector<testing::BindMount> mounts;
+        if (c.folder_read_only) mounts.push_back({folder, folder, true});
+        if (c.file_mounted) mounts.push_back({mounted, file, c.file_read_only});
+        std::string outcome = testing::run_in_child([&] {
+            if (std::string refused = testing::mount_in_own_namespace(mounts); !refused.empty())
+                return "refused: " + refused;
+            auto written = write_file_atomic(file, "new");
+            return (written ? std::string("written") : written.error()) + "|" + read_text(file);
+        });
+        if (outcome.rfind("refused: ", 0) == 0)
+            GTEST_SKIP() << "this machine lets the test mount nothing of its own (" << outcome.substr(9) << ")";
+        const bool written = c.outcome == "written";
+        const std::string seen = !written ? (c.file_mounted ? "old" : "under the mount") : "new";
+        EXPECT_EQ(outcome, c.outcome + "|" + seen);
+        EXPECT_EQ(read_text(mounted), written ? "new" : "old");
+        // Outside the mounts: the file under the mount untouched, no temporary left beside it.
+        EXPECT_EQ(read_text(file), "under the mount");
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"a.json"});
+    }
+}
+
 TEST(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
     testing::TempDir dir;
     Path file = dir.path() / "ro.json";

@@ -111,5 +111,19 @@ TEST(LauncherLogStandalone, MissingRootIsCreated) {
     EXPECT_TRUE(fs::is_regular_file(standalone.root() / "logs" / "launcher.log"));
 }
 
+// The logs folder cannot be made under a root that is a file: the answer is the logs folder's.
+TEST(LauncherLogStandalone, RootThatIsAFileIsNotADirectory) {
+    testing::StandaloneRootFixture standalone;
+    if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+    write_text(standalone.root(), "a file where the root belongs");
+    auto written = write_launcher_log("x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "Not a directory");
+    auto cleared = clear_launcher_log();
+    ASSERT_FALSE(cleared);
+    EXPECT_EQ(cleared.error(), "Not a directory");
+    EXPECT_EQ(read_text(standalone.root()), "a file where the root belongs");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -152,6 +152,15 @@ TEST(SupportBundle, FailuresKeepWhatWasCopied) {
         ASSERT_EQ(bundles.size(), 1u);
         EXPECT_EQ(entries(fx.root() / "support-bundles" / bundles[0]), std::vector<std::string>{"contract-samples"});
     }
+    {
+        // The answer is the bundle folder's, whose parent is in the way.
+        GameRootFixture fx;
+        write_text(fx.root() / "support-bundles", "a file, not a folder");
+        auto result = export_support_bundle();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Not a directory");
+        EXPECT_EQ(read_text(fx.root() / "support-bundles"), "a file, not a folder");
+    }
 }
 
 }  // namespace
