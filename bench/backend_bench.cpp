@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 #include "bench_table.h"
 
 namespace fs = std::filesystem;

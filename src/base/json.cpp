@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/json_writer.h"
+#include "base/json_string_quote.h"
 
 namespace orvane {
 

@@ -2,6 +2,9 @@
 // A streaming JSON reader over UTF-8 text with serde_json's error texts and positions
 // (" at line L column C": 1-based line, column = bytes consumed on that line). Typed records are
 // read the way serde's derived readers do, so stored files keep their established error messages.
+// Its members live by job: the text, tokens and errors in json_reader.cpp, the typed reads in
+// json_record_reader.cpp, read_value in json_tree_parser.cpp, skip_value in json_value_skipper.cpp
+// and the compact form in json_compact_writer.cpp.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -106,29 +109,27 @@ private:
     int remaining_depth_ = 128;
 };
 
-// A whole text as one JSON value; trailing characters and nesting beyond 127 levels are refused.
-Expected<Json> parse_json_text(std::string_view text);
+// Taken for every character, so inline in each of the reader's sources.
+inline std::optional<unsigned char> JsonReader::peek() const {
+    if (index_ >= text_.size()) return std::nullopt;
+    return static_cast<unsigned char>(text_[index_]);
+}
 
-// Where a member of the top-level object lies in a compact text.
-struct MemberSpan {
-    std::size_t key = 0;    // its key's opening quote
-    std::size_t value = 0;  // the first character of its value
-    std::size_t end = 0;    // one past its value
-};
+inline std::optional<unsigned char> JsonReader::next() {
+    auto c = peek();
+    if (c) ++index_;
+    return c;
+}
 
-// A value in its written form, and where some members of the top-level object lie in it.
-struct CompactJson {
-    std::string text;  // with room for a short envelope around it
-    bool is_object = false;
-    std::vector<std::optional<MemberSpan>> named;  // one per top-level key asked for
-    std::optional<MemberSpan> last;                // the top-level object's last member
-};
-
-// The text's value written compact, byte for byte as `Json::dump()` writes what parse_json_text
-// reads from it, without building the value: a large reply costs its text, not a tree. An
-// object that repeats a key gives nullopt (its first place takes the last value, which only the
-// tree knows; callers read it as a tree then). Texts parse_json_text refuses are refused.
-Expected<std::optional<CompactJson>> write_compact_json(std::string_view text,
-                                                        const std::vector<std::string_view>& top_keys);
+inline std::optional<unsigned char> JsonReader::skip_whitespace() {
+    while (auto c = peek()) {
+        if (*c == ' ' || *c == '\n' || *c == '\t' || *c == '\r') {
+            ++index_;
+        } else {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace orvane

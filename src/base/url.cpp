@@ -89,7 +89,7 @@ bool in_encode_set(char32_t c, EncodeSet set) {
     bool query = c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     if (set == EncodeSet::Query) return query;
     if (set == EncodeSet::SpecialQuery) return query || c == '\'';
-    bool path = query || c == '?' || c == '`' || c == '{' || c == '}';
+    bool path = query || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
     if (set == EncodeSet::Path) return path;
     return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') ||
            c == '|';
@@ -724,6 +724,10 @@ Expected<Url> parse_url(std::string_view text) {
                 } else if (c == '#') {
                     url.fragment = std::string();
                     state = State::Fragment;
+                } else if (c == ' ' && (remaining_starts(p, '?') || remaining_starts(p, '#'))) {
+                    // So the path never ends in a bare space, which a reader of the href
+                    // without its query and fragment would strip.
+                    url.path[0] += "%20";
                 } else if (c != kEof) {
                     percent_encode_into(url.path[0], c, EncodeSet::C0);
                 }

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 #include "core/settings_access.h"
 
 namespace orvane {

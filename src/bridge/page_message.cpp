@@ -3,7 +3,7 @@
 #include <exception>
 #include <sstream>
 
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 
 namespace orvane {
 namespace {

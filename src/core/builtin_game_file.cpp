@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "base/json_writer.h"
+#include "base/json_string_quote.h"
 #include "deployment.h"
 
 namespace orvane {

@@ -1,7 +1,7 @@
 #include "core/session_hint.h"
 
 #include "base/json_reader.h"
-#include "base/json_writer.h"
+#include "base/json_string_quote.h"
 #include "base/unicode_text.h"
 #include "core/launcher_root.h"
 #include "platform/fs.h"

@@ -5,7 +5,7 @@
 
 #include "base/ascii_text.h"
 #include "base/json_reader.h"
-#include "base/json_writer.h"
+#include "base/json_string_quote.h"
 #include "base/unicode_text.h"
 #include "core/builtin_game_file.h"
 #include "core/launcher_root.h"

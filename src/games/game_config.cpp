@@ -1,6 +1,7 @@
 #include "games/game_config.h"
 
 #include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 

@@ -3,8 +3,9 @@
 #include "base/unicode_text.h"
 
 #include "base/ascii_text.h"
-#include "base/json_reader.h"
-#include "base/json_written.h"
+#include "base/json_compact_writer.h"
+#include "base/json_text_walk.h"
+#include "base/json_tree_parser.h"
 #include "core/guarded.h"
 #include "core/settings_access.h"
 #include "deployment.h"

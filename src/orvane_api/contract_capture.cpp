@@ -1,8 +1,8 @@
 #include "orvane_api/contract_capture.h"
 
-#include "base/json_reader.h"
-#include "base/json_writer.h"
-#include "base/json_written.h"
+#include "base/json_string_quote.h"
+#include "base/json_text_walk.h"
+#include "base/json_tree_parser.h"
 #include "core/launcher_root.h"
 #include "core/settings_access.h"
 #include "deployment.h"

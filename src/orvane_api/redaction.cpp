@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/ascii_text.h"
-#include "base/json_writer.h"
-#include "base/json_written.h"
+#include "base/json_string_quote.h"
+#include "base/json_text_walk.h"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #include "orvane_api/smoke_test.h"
 
 #include "base/ascii_text.h"
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 #include "base/unicode_text.h"
 #include "core/settings_access.h"
 #include "orvane_api/api_client.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 #include "core/settings_file.h"
 #include "support/test_support.h"
 #include "support/web_service.h"

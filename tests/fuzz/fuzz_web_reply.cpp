@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/json_reader.h"
-#include "base/json_written.h"
+#include "base/json_text_walk.h"
+#include "base/json_tree_parser.h"
 #include "base/unicode_text.h"
 #include "orvane_api/api_client.h"
 #include "orvane_api/redaction.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 
 extern char** environ;
 

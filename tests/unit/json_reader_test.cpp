@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/json_compact_writer.h"
 #include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 
 namespace orvane {
 namespace {

@@ -95,6 +95,7 @@ TEST_F(OpenScope, TargetsInsideAndOutside) {
         {"https://www.orvane.example:8443/news", "https://www.orvane.example:8443/news", true},
         // What is opened is the checked form: the backslash ends the host for every WHATWG reader.
         {"https://orvane.example\\@evil.test/", "https://orvane.example/@evil.test/", true},
+        {"https://orvane.example/a^b c", "https://orvane.example/a%5Eb%20c", true},
         {"https://www.orvane.example/", "URL is not in allowed list", false},
         {"http://orvane.example/", "URL is not in allowed list", false},
         {"https://orvane.example:8443/", "URL is not in allowed list", false},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/json_reader.h"
-#include "base/json_written.h"
+#include "base/json_text_walk.h"
+#include "base/json_tree_parser.h"
 #include "orvane_api/redaction.h"
 #include "support/api_state.h"
 

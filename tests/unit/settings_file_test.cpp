@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "base/json_reader.h"
+#include "base/json_tree_parser.h"
 #include "core/builtin_game_file.h"
 #include "core/launcher_root.h"
 #include "core/settings_file.h"

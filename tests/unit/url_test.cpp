@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "base/url.h"
 #include "support/test_support.h"
@@ -20,23 +22,38 @@ const char* kNode = "/usr/bin/node";
 
 // Every corpus input through this parser and through Node's URL: same verdict, scheme, host,
 // port, origin and serialisation. The "standardRefuses" inputs are hosts that UTS #46 refuses
-// where Node's URL does not.
+// where Node's URL does not; the "standardMovedOn" inputs are written by rules newer than Node's
+// URL: ours must be the current form, Node's the older one.
 TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
     if (!std::ifstream(kNode)) GTEST_SKIP() << "node not installed";
     Json corpus = Json::parse(read_text(Path(ORVANE_TEST_FIXTURES) / "url" / "corpus.json"));
     Json results = Json::array();
-    std::vector<std::pair<std::string, bool>> inputs;
-    for (const auto& item : corpus["same"]) inputs.emplace_back(item.get<std::string>(), false);
-    for (const auto& item : corpus["standardRefuses"]) inputs.emplace_back(item.get<std::string>(), true);
-    for (const auto& [input, standard_refuses] : inputs) {
-        auto url = parse_url(input);
-        Json row = {{"input", input}, {"ok", url.has_value()}, {"standardRefuses", standard_refuses}};
+    struct Input {
+        std::string text;
+        bool standard_refuses = false;
+        std::optional<std::string> href, older_href;  // for the inputs where the standard moved on
+    };
+    std::vector<Input> inputs;
+    for (const auto& item : corpus["same"]) inputs.push_back({item.get<std::string>()});
+    for (const auto& item : corpus["standardRefuses"]) inputs.push_back({item.get<std::string>(), true});
+    for (const auto& item : corpus["standardMovedOn"]) {
+        inputs.push_back({item["input"].get<std::string>(), false, item["href"].get<std::string>(),
+                          item["olderHref"].get<std::string>()});
+    }
+    for (const auto& input : inputs) {
+        auto url = parse_url(input.text);
+        Json row = {{"input", input.text}, {"ok", url.has_value()}, {"standardRefuses", input.standard_refuses}};
         if (url) {
             row["scheme"] = url->scheme;
             row["host"] = url->host.value_or("");
             row["port"] = url->port ? std::to_string(*url->port) : "";
             row["origin"] = url->origin();
             row["href"] = url->href();
+        }
+        if (input.href) {
+            EXPECT_TRUE(url.has_value()) << input.text;
+            if (url) EXPECT_EQ(url->href(), *input.href) << input.text;
+            row["olderHref"] = *input.older_href;
         }
         results.push_back(row);
     }
@@ -88,6 +105,45 @@ TEST(UrlParser, RefusalsCarryTheirReason) {
         auto url = parse_url(c.input);
         ASSERT_FALSE(url.has_value()) << c.input;
         EXPECT_EQ(url.error(), c.error) << c.input;
+    }
+}
+
+// The written form by the current rules: '^' is percent-encoded in a path (not in an opaque
+// path, a query or a fragment), and an opaque path's space right before '?' or '#' is "%20", so
+// the path never ends in a bare space that a later reader could strip.
+TEST(UrlParser, HrefByTheCurrentRules) {
+    struct Case {
+        const char* input;
+        const char* href;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"foo://host/^", "foo://host/%5E", "/%5E"},
+        {"https://orvane.example/a^b/^^", "https://orvane.example/a%5Eb/%5E%5E", "/a%5Eb/%5E%5E"},
+        {"file:///tmp/a^b", "file:///tmp/a%5Eb", "/tmp/a%5Eb"},
+        {"sc:/^", "sc:/%5E", "/%5E"},
+        {"https://orvane.example/%5E", "https://orvane.example/%5E", "/%5E"},
+        {"https://orvane.example/?^#^", "https://orvane.example/?^#^", "/"},
+        {"https://u^:p^@orvane.example/", "https://u%5E:p%5E@orvane.example/", "/"},
+        {"sc:^", "sc:^", "^"},
+        {"non-special:opaque  ?hi", "non-special:opaque %20?hi", "opaque %20"},
+        {"non-special:opaque  #hi", "non-special:opaque %20#hi", "opaque %20"},
+        {"sc:a b ?x #y", "sc:a b%20?x%20#y", "a b%20"},
+        {"sc:a \t\n?x", "sc:a%20?x", "a%20"},
+        {"sc: ?x", "sc:%20?x", "%20"},
+        {"sc:a ", "sc:a", "a"},
+        {"sc:a b", "sc:a b", "a b"},
+        {"sc:a ?", "sc:a%20?", "a%20"},
+        {"sc:a #", "sc:a%20#", "a%20"},
+    };
+    for (const auto& c : cases) {
+        auto url = parse_url(c.input);
+        ASSERT_TRUE(url.has_value()) << c.input;
+        EXPECT_EQ(url->href(), c.href) << c.input;
+        EXPECT_EQ(url->path_text(), c.path) << c.input;
+        auto again = parse_url(url->href());
+        ASSERT_TRUE(again.has_value()) << c.input;
+        EXPECT_EQ(again->href(), c.href) << c.input;
     }
 }
 

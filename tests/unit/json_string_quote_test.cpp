@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "base/json_writer.h"
+#include "base/json_string_quote.h"
 
 namespace orvane {
 namespace {

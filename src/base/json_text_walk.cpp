@@ -1,4 +1,4 @@
-#include "base/json_written.h"
+#include "base/json_text_walk.h"
 
 #include "base/json_reader.h"
 

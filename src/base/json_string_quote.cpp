@@ -1,4 +1,4 @@
-#include "base/json_writer.h"
+#include "base/json_string_quote.h"
 
 namespace orvane {
 namespace {
