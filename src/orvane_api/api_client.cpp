@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char* kServiceFailed = "Orvane API request failed";
 
-Json error_envelope_for_failure(const platform::HttpFailure& failure) {
-    if (failure.timed_out) return make_error_envelope("Timeout", "Request timed out", std::nullopt, std::nullopt);
-    if (failure.connect_failed)
-        return make_error_envelope("Unreachable", "Orvane API unreachable", std::nullopt, std::nullopt);
-    return make_error_envelope("NetworkError", "Request failed due to network error", std::nullopt, std::nullopt);
-}
-
 Json error_envelope_for_status(std::uint16_t status) {
     if (status == 401) return make_error_envelope("Unauthorized", "Authentication is required", status, std::nullopt);
     if (status == 403) return make_error_envelope("Forbidden", "Access denied for current session", status, std::nullopt);
@@ -151,6 +144,13 @@ Json interpret_api_body(Json body, std::uint16_t status) {
     return service_failure_envelope(status, message, two != body.end() && two->is_boolean() && two->get<bool>());
 }
 
+Json envelope_for_failure(const platform::HttpFailure& failure) {
+    if (failure.timed_out) return make_error_envelope("Timeout", "Request timed out", std::nullopt, std::nullopt);
+    if (failure.connect_failed)
+        return make_error_envelope("Unreachable", "Orvane API unreachable", std::nullopt, std::nullopt);
+    return make_error_envelope("NetworkError", "Request failed due to network error", std::nullopt, std::nullopt);
+}
+
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     // Replies are cleaned only when they need it: a valid UTF-8 body is read where it lies.
     auto parsed = is_valid_utf8(body_bytes) ? parse_json_text(body_bytes)
@@ -196,14 +196,10 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     return write_json(service_failure_envelope(status, message ? *message : kServiceFailed, two_factor));
 }
 
-namespace {
-
-// Sends one request over the shared client under the client lock: the reply, or the envelope of a
-// failure to get one.
-Expected<std::variant<platform::HttpResponse, Json>> send_api_request(
-    AppState& state, const std::string& method, const std::string& path, const std::optional<Json>& body,
-    const std::optional<std::string>& game, const ApiRequestOptions& options) {
-    using Reply = std::variant<platform::HttpResponse, Json>;
+Expected<platform::HttpOutcome> send_api_request(AppState& state, const std::string& method, const std::string& path,
+                                                 const std::optional<Json>& body,
+                                                 const std::optional<std::string>& game,
+                                                 const ApiRequestOptions& options) {
     auto config = snapshot_launcher_config(state);
     ORVANE_TRY(config);
 
@@ -222,31 +218,17 @@ Expected<std::variant<platform::HttpResponse, Json>> send_api_request(
     if (game) request.headers.push_back({"X-Orvane-Launcher-Game", *game});
     if (body) request.json_body = write_json(*body).text;
 
-    if (!*client) return Reply(error_envelope_for_failure(platform::HttpFailure{}));
-    auto outcome = platform::send_http_request(**client, request);
-    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome))
-        return Reply(error_envelope_for_failure(*failure));
-    return Reply(std::move(std::get<platform::HttpResponse>(outcome)));
-}
-
-}  // namespace
-
-Expected<Json> execute_api_request(AppState& state, const std::string& method, const std::string& path,
-                                  const std::optional<Json>& body, const std::optional<std::string>& game,
-                                  const ApiRequestOptions& options) {
-    ORVANE_TRY_LET(reply, send_api_request(state, method, path, body, game, options));
-    if (auto* failure = std::get_if<Json>(&reply)) return std::move(*failure);
-    const auto& response = std::get<platform::HttpResponse>(reply);
-    return envelope_from_reply(response.status, response.body);
+    if (!*client) return platform::HttpOutcome(platform::HttpFailure{});
+    return platform::send_http_request(**client, request);
 }
 
 Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method,
                                                   const std::string& path, const std::optional<Json>& body,
                                                   const std::optional<std::string>& game,
                                                   const ApiRequestOptions& options) {
-    ORVANE_TRY_LET(reply, send_api_request(state, method, path, body, game, options));
-    if (auto* failure = std::get_if<Json>(&reply)) return write_json(*failure);
-    const auto& response = std::get<platform::HttpResponse>(reply);
+    ORVANE_TRY_LET(outcome, send_api_request(state, method, path, body, game, options));
+    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome)) return write_json(envelope_for_failure(*failure));
+    const auto& response = std::get<platform::HttpResponse>(outcome);
     return envelope_text_from_reply(response.status, response.body);
 }
 

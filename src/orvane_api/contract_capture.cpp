@@ -70,14 +70,14 @@ std::string text_cell(const Json& result, const char* key) {
 
 const std::vector<ContractEndpoint>& contract_capture_endpoints() {
     static const std::vector<ContractEndpoint> rows = {
-        {"me", "GET", "/api/me", false, "me.sample.redacted.json"},
-        {"bootstrap", "GET", "/api/launcher/bootstrap", false, "bootstrap.sample.redacted.json"},
-        {"gameLinkStatus", "GET", "/api/game-link/status", false, "game-link-status.sample.redacted.json"},
-        {"achievements", "GET", "/api/me/achievements", false, "achievements.sample.redacted.json"},
-        {"rewards", "GET", "/api/me/rewards", false, "rewards.sample.redacted.json"},
-        {"customization", "GET", "/api/me/customization", false, "customization.sample.redacted.json"},
-        {"stats", "GET", "/api/me/stats", false, "stats.sample.redacted.json"},
-        {"launchToken", "POST", "/api/launcher/create-launch-token", true, "launch-token.sample.redacted.json"},
+        {"me", ApiEndpointId::Me, false, "me.sample.redacted.json"},
+        {"bootstrap", ApiEndpointId::Bootstrap, false, "bootstrap.sample.redacted.json"},
+        {"gameLinkStatus", ApiEndpointId::GameLinkStatus, false, "game-link-status.sample.redacted.json"},
+        {"achievements", ApiEndpointId::Achievements, false, "achievements.sample.redacted.json"},
+        {"rewards", ApiEndpointId::Rewards, false, "rewards.sample.redacted.json"},
+        {"customization", ApiEndpointId::Customization, false, "customization.sample.redacted.json"},
+        {"stats", ApiEndpointId::Stats, false, "stats.sample.redacted.json"},
+        {"launchToken", ApiEndpointId::CreateLaunchToken, true, "launch-token.sample.redacted.json"},
     };
     return rows;
 }
@@ -108,8 +108,9 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
     std::optional<Json> body;
     if (row->has_body) body = Json{{"gameId", kCaptureGameId}};
     // The reply stays written text throughout: a large one never becomes a tree here.
-    auto envelope =
-        execute_api_request_written(state, row->method, row->path, body, std::string(kCaptureGameId), options);
+    const ApiEndpoint& endpoint = api_endpoint(row->endpoint);
+    auto envelope = execute_api_request_written(state, endpoint.method, endpoint.path, body,
+                                                std::string(kCaptureGameId), options);
     ORVANE_TRY(envelope);
     EnvelopeParts parts = envelope_parts(envelope->text);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvane_api/api_client.h"
+#include "orvane_api/endpoints.h"
 
 namespace orvane {
 
@@ -14,8 +15,7 @@ inline constexpr const char* kCaptureEndMarker = "<!-- CONTRACT_CAPTURE_END -->"
 
 struct ContractEndpoint {
     const char* key;
-    const char* method;
-    const char* path;
+    ApiEndpointId endpoint;
     bool has_body;  // the one body is {"gameId": "aion35"}
     const char* sample_file;
 };

@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kSensitiveFragments[] = {"password", "token", "session", "cookie",
                                                "authorization", "secret", "auth"};
 constexpr std::size_t kRedactMaxDepth = 6;
-constexpr std::size_t kShapeMaxDepth = 5;
 constexpr std::size_t kRedactArrayLimit = 3;
 
 // Length in bytes of the UTF-8 character that begins text (1 for a stray byte).
@@ -188,32 +187,6 @@ Json redact_json_value(const Json& value, std::size_t depth) {
         return out;
     }
     return value;
-}
-
-Json summarize_json_shape(const Json& value, std::size_t depth) {
-    if (depth > kShapeMaxDepth) return Json{{"type", "truncated"}};
-    if (value.is_null()) return "null";
-    if (value.is_boolean()) return "boolean";
-    if (value.is_number()) return "number";
-    if (value.is_string()) return "string";
-    if (value.is_array()) {
-        Json out = Json::object();
-        out["type"] = "array";
-        out["sample"] = value.empty() ? Json("empty") : summarize_json_shape(value[0], depth + 1);
-        return out;
-    }
-    std::vector<std::pair<std::string, Json>> keys;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        keys.emplace_back(it.key(), is_sensitive_key(it.key()) ? Json("string:redacted")
-                                                                : summarize_json_shape(it.value(), depth + 1));
-    }
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json key_object = object_with_room(keys.size());
-    for (auto& [name, shape] : keys) append_new_member(key_object, std::move(name), std::move(shape));
-    Json out = object_with_room(2);
-    out["type"] = "object";
-    out["keys"] = std::move(key_object);
-    return out;
 }
 
 std::string redact_written_json(std::string_view text) {

@@ -5,6 +5,7 @@
 #include "base/unicode_text.h"
 #include "core/settings_access.h"
 #include "orvane_api/api_client.h"
+#include "orvane_api/endpoints.h"
 #include "platform/fs.h"
 #include "platform/http.h"
 
@@ -70,7 +71,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
         else checks.push_back(response_check("apiBaseUrlReachable", "ok", std::get<platform::HttpResponse>(outcome).status));
     }
     {
-        auto outcome = send(plain_get(join_api_url(base, "/api/launcher/bootstrap"), timeouts.bootstrap_ms, true));
+        const char* path = api_endpoint(ApiEndpointId::Bootstrap).path;
+        auto outcome = send(plain_get(join_api_url(base, path), timeouts.bootstrap_ms, true));
         if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) {
             checks.push_back(failure_check("bootstrap", *f));
         } else {
@@ -83,7 +85,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
         }
     }
     {
-        auto outcome = send(plain_get(join_api_url(base, "/api/me"), timeouts.me_ms, false));
+        const char* path = api_endpoint(ApiEndpointId::Me).path;
+        auto outcome = send(plain_get(join_api_url(base, path), timeouts.me_ms, false));
         if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) {
             checks.push_back(failure_check("meUnauthorizedExpectation", *f));
         } else {
@@ -103,7 +106,10 @@ Expected<Json> api_health_check(AppState& state) {
     ORVANE_TRY(config);
 
     ORVANE_TRY_LET(client, state.http_client.lock_or_error());
-    std::string url = std::string(without_trailing_slashes(config->apiBaseUrl)) + "/api/launcher/bootstrap";
+    // The stored base without its trailing '/', not join_api_url: no trimming, no https for the
+    // production host.
+    std::string url =
+        std::string(without_trailing_slashes(config->apiBaseUrl)) + api_endpoint(ApiEndpointId::Bootstrap).path;
     platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
     if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
     if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) return Json("API unreachable: " + f->description);

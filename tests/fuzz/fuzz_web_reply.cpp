@@ -11,6 +11,7 @@
 #include "orvane_api/api_client.h"
 #include "orvane_api/redaction.h"
 #include "platform/fs.h"
+#include "support/reference_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)orvane::interpret_api_body(*parsed, status);
         orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
         (void)redacted.dump(-1, ' ', false, orvane::Json::error_handler_t::replace);
-        (void)orvane::summarize_json_shape(*parsed, 0);
+        (void)orvane::testing::summarize_json_shape(*parsed, 0);
     }
     // Contract capture redacts, summarizes and lays out the reply's written form (read from the
     // cleaned text, as every reply is): each as the tree does.
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written = orvane::write_json(*parsed).text;
         const std::string redacted_text = orvane::redact_written_json(written);
         if (redacted_text != orvane::write_json(redacted).text) __builtin_trap();
-        if (orvane::written_json_shape(redacted_text) != orvane::write_json(orvane::summarize_json_shape(redacted, 0)).text)
-            __builtin_trap();
+        const orvane::Json shape = orvane::testing::summarize_json_shape(redacted, 0);
+        if (orvane::written_json_shape(redacted_text) != orvane::write_json(shape).text) __builtin_trap();
         if (orvane::indented_written_json(written) != parsed->dump(2)) __builtin_trap();
     }
     return 0;

@@ -3,11 +3,13 @@
 #include "deployment.h"
 #include "orvane_api/api_client.h"
 #include "support/api_state.h"
+#include "support/reference_forms.h"
 #include "support/web_service.h"
 
 namespace orvane {
 namespace {
 
+using testing::execute_api_request;
 using testing::make_api_state;
 using testing::RawHttpServer;
 using testing::ScriptedReply;

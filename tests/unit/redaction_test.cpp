@@ -4,9 +4,12 @@
 #include "base/json_tree_parser.h"
 #include "orvane_api/redaction.h"
 #include "support/api_state.h"
+#include "support/reference_forms.h"
 
 namespace orvane {
 namespace {
+
+using testing::summarize_json_shape;
 
 TEST(Redaction, SensitiveNames) {
     for (const char* name : {"password", "accessToken", "SESSION_ID", "Set-Cookie", "Authorization", "clientSecret",
