@@ -57,6 +57,8 @@ struct HttpResponse {
 // No response arrived. Both marks may be set (a connection attempt that timed out).
 struct HttpFailure {
     bool timed_out = false;
+    // The request never went out: no connection to the service came up (refused, unresolved,
+    // TLS or a proxy's tunnel failed).
     bool connect_failed = false;
     std::string description;  // the client's own wording; never holds request bodies
 };

@@ -225,6 +225,7 @@ std::string read_request(int fd) {
 struct RawHttpServer::Impl {
     std::string host;
     std::string response;
+    bool keep_open = false;
     int fd = -1;
     int port = 0;
     std::atomic<bool> stop{false};
@@ -249,15 +250,24 @@ struct RawHttpServer::Impl {
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
+            // Silent from here on; whatever the client still sends is dropped.
+            while (keep_open && !stop) {
+                pollfd c{client, POLLIN, 0};
+                if (poll(&c, 1, 50) <= 0) continue;
+                char buf[4096];
+                if (recv(client, buf, sizeof buf, 0) <= 0) break;
+            }
             shutdown(client, SHUT_RDWR);
             close(client);
         }
     }
 };
 
-RawHttpServer::RawHttpServer(std::string response_bytes, const std::string& host) : impl_(std::make_unique<Impl>()) {
+RawHttpServer::RawHttpServer(std::string response_bytes, const std::string& host, bool keep_open)
+    : impl_(std::make_unique<Impl>()) {
     impl_->host = host;
     impl_->response = std::move(response_bytes);
+    impl_->keep_open = keep_open;
     impl_->fd = listen_socket(host, impl_->port);
     if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
     impl_->thread = std::thread([this] { impl_->run(); });
@@ -287,6 +297,13 @@ std::string refused_base_url() {
         return p;
     }();
     return "http://127.0.0.1:" + std::to_string(port);
+}
+
+std::string refused_https_base_url() { return "https" + refused_base_url().substr(4); }
+
+std::map<std::string, std::optional<std::string>> https_proxy_env(const std::string& proxy_url) {
+    return {{"https_proxy", proxy_url},  {"HTTPS_PROXY", std::nullopt}, {"all_proxy", std::nullopt},
+            {"ALL_PROXY", std::nullopt}, {"no_proxy", std::nullopt},    {"NO_PROXY", std::nullopt}};
 }
 
 }  // namespace orvane::testing

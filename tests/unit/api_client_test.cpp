@@ -3,6 +3,7 @@
 #include "deployment.h"
 #include "orvane_api/api_client.h"
 #include "support/api_state.h"
+#include "support/test_support.h"
 #include "support/web_service.h"
 
 namespace orvane {
@@ -246,6 +247,31 @@ TEST(Executor, RepliesCutInsideTheHeadersAreNetworkErrors) {
         ASSERT_TRUE(envelope) << envelope.error();
         EXPECT_EQ(envelope->dump(), c.envelope) << ::testing::PrintToString(c.reply);
         EXPECT_EQ(raw.raw_requests().size(), 1u);
+    }
+}
+
+TEST(Executor, AProxyThatOpensNoTunnelIsATransportFailure) {
+    const std::string unreachable =
+        R"({"ok":false,"error":{"kind":"Unreachable","message":"Orvane API unreachable","status":null,"details":null}})";
+    const std::string timeout =
+        R"({"ok":false,"error":{"kind":"Timeout","message":"Request timed out","status":null,"details":null}})";
+    for (const auto& proxy_case : testing::kProxyTunnelFailures) {
+        SCOPED_TRACE(proxy_case.name);
+        RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
+        testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
+        auto state = make_api_state(testing::refused_https_base_url());
+        if (proxy_case.stays_silent) {
+            ApiRequestOptions options;
+            options.timeout_ms = 300;
+            auto envelope = execute_api_request(*state, "GET", "/api/me", std::nullopt, std::nullopt, options);
+            ASSERT_TRUE(envelope);
+            EXPECT_EQ(envelope->dump(), timeout);
+        } else {
+            auto envelope = testing::dispatch(*state, "orvane_get_me");
+            ASSERT_TRUE(envelope) << envelope.error();
+            EXPECT_EQ(envelope->dump(), unreachable);
+        }
+        EXPECT_EQ(proxy.raw_requests().size(), 1u);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/http.h"
+#include "support/test_support.h"
 #include "support/web_service.h"
 
 namespace orvane {
@@ -65,6 +66,28 @@ TEST(HttpClient, ConnectionClosedAfterTheHeadersIsAResponse) {
         EXPECT_EQ(response->status, c.status);
         EXPECT_EQ(response->body, c.body);
         EXPECT_EQ(response->body_ok, c.body_ok);
+    }
+}
+
+TEST(HttpClient, AProxyThatOpensNoTunnelGivesNoResponse) {
+    // Only the service's own header section is a response; the proxy's answer to CONNECT is not.
+    for (const auto& proxy_case : testing::kProxyTunnelFailures) {
+        SCOPED_TRACE(proxy_case.name);
+        RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
+        testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
+        auto client = platform::make_http_client(300);
+        ASSERT_TRUE(client);
+        platform::HttpRequest request;
+        request.method = "GET";
+        request.url = testing::refused_https_base_url() + "/api/me";
+        auto outcome = platform::send_http_request(**client, request);
+        auto* failure = std::get_if<platform::HttpFailure>(&outcome);
+        ASSERT_NE(failure, nullptr) << "taken for a response with status "
+                                    << std::get<platform::HttpResponse>(outcome).status;
+        EXPECT_EQ(failure->timed_out, proxy_case.stays_silent) << failure->description;
+        EXPECT_TRUE(failure->connect_failed) << failure->description;
+        ASSERT_EQ(proxy.raw_requests().size(), 1u);
+        EXPECT_EQ(proxy.raw_requests()[0].rfind("CONNECT 127.0.0.1:", 0), 0u) << proxy.raw_requests()[0];
     }
 }
 
