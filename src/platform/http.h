@@ -1,7 +1,7 @@
 #pragma once
 // The one HTTP client of the run (libcurl): in-memory cookie store shared by every request,
 // 15-second default time-out, the launcher's user agent, redirects not followed (a sign-in body
-// must never be re-sent to another origin).
+// must never be re-sent to another origin), and no request sent a second time.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

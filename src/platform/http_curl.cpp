@@ -110,10 +110,11 @@ struct Transfer {
     int attempts = 0;
 };
 
+// curl sends a request again on a new connection when a reused one dies before the first byte of
+// the reply; the service may have acted on it already (a sign-in, a token), so it goes out once.
 int on_prereq(void* user, char*, char*, int, int) {
     auto* t = static_cast<Transfer*>(user);
-    ++t->attempts;
-    return CURL_PREREQFUNC_OK;
+    return ++t->attempts > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -233,6 +234,7 @@ curl_slist* set_method_and_headers(CURL* h, const HttpRequest& request) {
 }
 
 inline constexpr const char* kHeadersCutShort = "Connection closed before the end of the response headers";
+inline constexpr const char* kNotSentAgain = "Connection closed before any response; the request is not sent again";
 
 HttpOutcome transfer_outcome(CURLcode code, long status, Transfer& transfer, const char* error_buffer) {
     if (code == CURLE_OK && !transfer.headers_done) {
@@ -253,6 +255,10 @@ HttpOutcome transfer_outcome(CURLcode code, long status, Transfer& transfer, con
     // Refused, unresolved, TLS or proxy tunnel failed, or out of time on the way: the request
     // never went out. (The connect timers cannot tell: they stay zero on a reused connection.)
     failure.connect_failed = transfer.attempts == 0;
+    if (transfer.attempts > 1) {
+        failure.description = kNotSentAgain;
+        return failure;
+    }
     failure.description = curl_easy_strerror(code);
     if (error_buffer[0]) failure.description += std::string(" (") + error_buffer + ")";
     return failure;

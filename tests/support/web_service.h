@@ -72,6 +72,26 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Keeps every connection open and answers its first `answered` requests with a small JSON reply;
+// the request after those is read whole and its connection closed without a byte in reply, as a
+// server or balancer that drops a kept connection does.
+class KeptConnectionServer {
+public:
+    explicit KeptConnectionServer(int answered = 1);
+    ~KeptConnectionServer();
+    KeptConnectionServer(const KeptConnectionServer&) = delete;
+    KeptConnectionServer& operator=(const KeptConnectionServer&) = delete;
+
+    std::string base_url() const;
+    int connections() const;                  // accepted so far
+    std::vector<std::string> raw_requests() const;  // every request received, in order
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
 // Replies whose connection closes before the header section's empty line: no response arrived.
 inline const std::vector<std::string> kUnfinishedHeaderReplies = {
     "HTTP/1.1 200 OK\r\n",

@@ -275,6 +275,49 @@ TEST(Executor, AProxyThatOpensNoTunnelIsATransportFailure) {
     }
 }
 
+TEST(Executor, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
+    // The service answers the first request of a connection and drops the connection on reading
+    // the next: the command's request must reach it once and fail, whatever the method.
+    const std::string network =
+        R"({"ok":false,"error":{"kind":"NetworkError","message":"Request failed due to network error","status":null,"details":null}})";
+    struct Case {
+        const char* command;
+        Json args;
+        const char* request_line;
+    } cases[] = {
+        {"orvane_login", Json{{"emailOrUsername", "u"}, {"password", "pw"}, {"rememberMe", false}},
+         "POST /api/auth/login HTTP/1.1\r\n"},
+        {"orvane_create_launch_token", Json{{"gameId", "aion35"}}, "POST /api/launcher/create-launch-token HTTP/1.1\r\n"},
+        {"orvane_create_game_link_code", Json::object(), "POST /api/game-link/create HTTP/1.1\r\n"},
+        {"orvane_get_me", Json::object(), "GET /api/me HTTP/1.1\r\n"},
+        {"orvane_unlink_game_account", Json::object(), "DELETE /api/game-link/unlink HTTP/1.1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        testing::KeptConnectionServer service(1);
+        auto state = make_api_state(service.base_url());
+        auto first = testing::dispatch(*state, "orvane_get_bootstrap");
+        ASSERT_TRUE(first);
+        ASSERT_EQ((*first)["ok"], true) << first->dump();
+        auto envelope = testing::dispatch(*state, c.command, c.args);
+        ASSERT_TRUE(envelope) << envelope.error();
+        EXPECT_EQ(envelope->dump(), network);
+        auto received = service.raw_requests();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].rfind(c.request_line, 0), 0u) << received[1];
+    }
+
+    // Answered requests of the run share one connection.
+    testing::KeptConnectionServer service(3);
+    auto state = make_api_state(service.base_url());
+    for (const char* command : {"orvane_get_bootstrap", "orvane_logout", "orvane_unlink_game_account"}) {
+        auto envelope = testing::dispatch(*state, command);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ((*envelope)["ok"], true) << command << " " << envelope->dump();
+    }
+    EXPECT_EQ(service.connections(), 1);
+}
+
 TEST(Executor, BaseUrlsAreSentInTheirParsedForm) {
     // A base that the settings accept must be sendable: it goes out as the URL parser writes it.
     struct Case {

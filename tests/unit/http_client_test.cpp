@@ -7,6 +7,7 @@
 namespace orvane {
 namespace {
 
+using testing::KeptConnectionServer;
 using testing::RawHttpServer;
 
 platform::HttpOutcome get(const std::string& url, bool read_body) {
@@ -89,6 +90,55 @@ TEST(HttpClient, AProxyThatOpensNoTunnelGivesNoResponse) {
         ASSERT_EQ(proxy.raw_requests().size(), 1u);
         EXPECT_EQ(proxy.raw_requests()[0].rfind("CONNECT 127.0.0.1:", 0), 0u) << proxy.raw_requests()[0];
     }
+}
+
+platform::HttpRequest request_of(const std::string& method, const std::string& url) {
+    platform::HttpRequest request;
+    request.method = method;
+    request.url = url;
+    if (method == "POST") request.json_body = R"({"password":"pw"})";
+    return request;
+}
+
+TEST(HttpClient, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
+    for (const char* method : {"POST", "GET", "DELETE"}) {
+        SCOPED_TRACE(method);
+        KeptConnectionServer server(1);
+        auto client = platform::make_http_client(5000);
+        ASSERT_TRUE(client);
+        auto first = platform::send_http_request(**client, request_of("GET", server.base_url() + "/api/me"));
+        ASSERT_TRUE(std::holds_alternative<platform::HttpResponse>(first));
+
+        auto second = platform::send_http_request(**client, request_of(method, server.base_url() + "/api/x"));
+        auto* failure = std::get_if<platform::HttpFailure>(&second);
+        ASSERT_NE(failure, nullptr) << "answered with " << std::get<platform::HttpResponse>(second).status;
+        EXPECT_FALSE(failure->timed_out);
+        EXPECT_FALSE(failure->connect_failed);
+        EXPECT_FALSE(failure->description.empty());
+        auto received = server.raw_requests();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].rfind(std::string(method) + " /api/x ", 0), 0u) << received[1];
+
+        // The next request is sent, on a new connection, and answered.
+        auto third = platform::send_http_request(**client, request_of("GET", server.base_url() + "/api/me"));
+        ASSERT_TRUE(std::holds_alternative<platform::HttpResponse>(third));
+        EXPECT_EQ(server.raw_requests().size(), 3u);
+    }
+}
+
+TEST(HttpClient, AnsweredRequestsShareOneConnection) {
+    KeptConnectionServer server(4);
+    auto client = platform::make_http_client(5000);
+    ASSERT_TRUE(client);
+    for (const char* method : {"GET", "POST", "DELETE", "GET"}) {
+        auto outcome = platform::send_http_request(**client, request_of(method, server.base_url() + "/api/me"));
+        auto* response = std::get_if<platform::HttpResponse>(&outcome);
+        ASSERT_NE(response, nullptr) << method << ": " << std::get<platform::HttpFailure>(outcome).description;
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, R"({"ok":true,"data":{}})");
+    }
+    EXPECT_EQ(server.raw_requests().size(), 4u);
+    EXPECT_EQ(server.connections(), 1);
 }
 
 }  // namespace

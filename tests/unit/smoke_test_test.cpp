@@ -146,6 +146,32 @@ TEST(SmokeTest, AProxyThatOpensNoTunnelLeavesTheServiceUnreachable) {
     }
 }
 
+TEST(SmokeTest, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
+    // The service drops a kept connection on reading its second request. The base URL check
+    // reads no body, so its connection ends with it; /api/me goes out on the bootstrap's.
+    {
+        testing::KeptConnectionServer service(1);
+        auto state = make_api_state(service.base_url(), "dev");
+        auto result = dispatch(*state, "orvane_api_smoke_test");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ((*result)["data"]["checks"].dump(),
+                  Json::array({check("apiBaseUrlReachable", "ok", 200), check("bootstrap", "ok", 200),
+                               Json{{"name", "meUnauthorizedExpectation"}, {"status", "error"}, {"message", "Network error"}}})
+                      .dump());
+        EXPECT_EQ(service.raw_requests().size(), 3u);
+    }
+    {
+        testing::KeptConnectionServer service(1);
+        auto state = make_api_state(service.base_url(), "dev");
+        ASSERT_TRUE(dispatch(*state, "orvane_get_bootstrap"));
+        auto health = dispatch(*state, "api_health_check");
+        ASSERT_TRUE(health) << health.error();
+        const std::string text = health->get<std::string>();
+        EXPECT_EQ(text.rfind("API unreachable: ", 0), 0u) << text;
+        EXPECT_EQ(service.raw_requests().size(), 2u);
+    }
+}
+
 TEST(SmokeTest, UnreadBodiesDoNotHoldTheChecks) {
     // The base URL and /api/me promise a body that never comes; their checks only need the status.
     RawHttpServer raw("HTTP/1.1 401 Unauthorized\r\nContent-Length: 1000\r\n\r\n{");
