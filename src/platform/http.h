@@ -1,7 +1,7 @@
 #pragma once
 // The one HTTP client of the run (libcurl): in-memory cookie store shared by every request,
 // 15-second default time-out, the launcher's user agent, redirects not followed (a sign-in body
-// must never be re-sent to another origin).
+// must never be re-sent to another origin), and no request sent a second time.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +57,8 @@ struct HttpResponse {
 // No response arrived. Both marks may be set (a connection attempt that timed out).
 struct HttpFailure {
     bool timed_out = false;
+    // The request never went out: no connection to the service came up (refused, unresolved,
+    // TLS or a proxy's tunnel failed).
     bool connect_failed = false;
     std::string description;  // the client's own wording; never holds request bodies
 };

@@ -38,6 +38,8 @@ void apply_client_options(HttpClient& client, long timeout_ms) {
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A proxy's answer to CONNECT is no response of the service.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
 
 bool is_c0_or_space(unsigned char c) { return c <= 0x20; }
@@ -103,11 +105,23 @@ struct Transfer {
     bool headers_done = false;  // status line and headers of the final response are in
     bool skipped_body = false;  // the transfer was ended on purpose after the headers
     long status = 0;
+    // Times the request was about to go out on a connection to the service (made or reused,
+    // through any proxy tunnel and TLS). None: the service was never reached.
+    int attempts = 0;
 };
+
+// curl sends a request again on a new connection when a reused one dies before the first byte of
+// the reply; the service may have acted on it already (a sign-in, a token), so it goes out once.
+int on_prereq(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    return ++t->attempts > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
+    // Nothing that arrives before the request goes out is the service's answer.
+    if (t->attempts == 0) return n;
     std::string_view line(data, n);
     if (line.rfind("HTTP/", 0) == 0) {
         auto space = line.find(' ');
@@ -153,19 +167,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     t->body.append(data, n);
     return n;
-}
-
-bool is_connect_failure(CURLcode code) {
-    switch (code) {
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -232,26 +233,10 @@ curl_slist* set_method_and_headers(CURL* h, const HttpRequest& request) {
     return headers;
 }
 
-// What the handle knows after the transfer, read before the request's buffers are released.
-struct TransferInfo {
-    long status = 0;
-    curl_off_t connect_time = 0;
-    curl_off_t app_connect_time = 0;
-};
-
-TransferInfo read_transfer_info(CURL* h) {
-    TransferInfo info;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &info.status);
-    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &info.connect_time);
-    curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &info.app_connect_time);
-    return info;
-}
-
 inline constexpr const char* kHeadersCutShort = "Connection closed before the end of the response headers";
+inline constexpr const char* kNotSentAgain = "Connection closed before any response; the request is not sent again";
 
-HttpOutcome transfer_outcome(CURLcode code, TransferInfo info, Transfer& transfer, bool https,
-                             const char* error_buffer) {
-    long status = info.status;
+HttpOutcome transfer_outcome(CURLcode code, long status, Transfer& transfer, const char* error_buffer) {
     if (code == CURLE_OK && !transfer.headers_done) {
         // curl accepts a connection closed inside the header section; no response arrived.
         return HttpFailure{false, false, kHeadersCutShort};
@@ -267,8 +252,13 @@ HttpOutcome transfer_outcome(CURLcode code, TransferInfo info, Transfer& transfe
     }
     HttpFailure failure;
     failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
-    bool connected = https ? info.app_connect_time > 0 : info.connect_time > 0;
-    failure.connect_failed = is_connect_failure(code) || (failure.timed_out && !connected);
+    // Refused, unresolved, TLS or proxy tunnel failed, or out of time on the way: the request
+    // never went out. (The connect timers cannot tell: they stay zero on a reused connection.)
+    failure.connect_failed = transfer.attempts == 0;
+    if (transfer.attempts > 1) {
+        failure.description = kNotSentAgain;
+        return failure;
+    }
     failure.description = curl_easy_strerror(code);
     if (error_buffer[0]) failure.description += std::string(" (") + error_buffer + ")";
     return failure;
@@ -301,20 +291,22 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, on_prereq);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
     char error_buffer[CURL_ERROR_SIZE];
     error_buffer[0] = '\0';
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
 
     CURLcode code = curl_easy_perform(h);
-    TransferInfo info = read_transfer_info(h);
-    bool https = url->rfind("https:", 0) == 0;
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
     // The request's buffers belong to this call only.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
-    return transfer_outcome(code, info, transfer, https, error_buffer);
+    return transfer_outcome(code, status, transfer, error_buffer);
 }
 
 void clear_http_cookies(HttpClient& client) {

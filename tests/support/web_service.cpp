@@ -225,6 +225,7 @@ std::string read_request(int fd) {
 struct RawHttpServer::Impl {
     std::string host;
     std::string response;
+    bool keep_open = false;
     int fd = -1;
     int port = 0;
     std::atomic<bool> stop{false};
@@ -249,15 +250,24 @@ struct RawHttpServer::Impl {
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
+            // Silent from here on; whatever the client still sends is dropped.
+            while (keep_open && !stop) {
+                pollfd c{client, POLLIN, 0};
+                if (poll(&c, 1, 50) <= 0) continue;
+                char buf[4096];
+                if (recv(client, buf, sizeof buf, 0) <= 0) break;
+            }
             shutdown(client, SHUT_RDWR);
             close(client);
         }
     }
 };
 
-RawHttpServer::RawHttpServer(std::string response_bytes, const std::string& host) : impl_(std::make_unique<Impl>()) {
+RawHttpServer::RawHttpServer(std::string response_bytes, const std::string& host, bool keep_open)
+    : impl_(std::make_unique<Impl>()) {
     impl_->host = host;
     impl_->response = std::move(response_bytes);
+    impl_->keep_open = keep_open;
     impl_->fd = listen_socket(host, impl_->port);
     if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
     impl_->thread = std::thread([this] { impl_->run(); });
@@ -278,6 +288,94 @@ std::vector<std::string> RawHttpServer::raw_requests() const {
     return impl_->raw;
 }
 
+struct KeptConnectionServer::Impl {
+    int answered = 1;
+    int fd = -1;
+    int port = 0;
+    std::atomic<bool> stop{false};
+    std::thread acceptor;
+    mutable std::mutex mutex;
+    std::vector<std::thread> connections;
+    std::vector<std::string> raw;
+
+    // The length of the first whole request in `data`, or 0 while it is incomplete.
+    static std::size_t whole_request(const std::string& data) {
+        auto head_end = data.find("\r\n\r\n");
+        if (head_end == std::string::npos) return 0;
+        std::string head = data.substr(0, head_end);
+        for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto cl = head.find("content-length:");
+        std::size_t size = head_end + 4 + (cl == std::string::npos ? 0 : std::stoul(head.substr(cl + 15)));
+        return data.size() >= size ? size : 0;
+    }
+
+    void serve(int client) {
+        static const std::string body = R"({"ok":true,"data":{}})";
+        static const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string data;
+        int served = 0;
+        char buf[4096];
+        while (!stop) {
+            if (std::size_t size = whole_request(data)) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    raw.push_back(data.substr(0, size));
+                }
+                data.erase(0, size);
+                if (served++ == answered) break;  // read whole, never answered
+                if (::send(client, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size()))
+                    break;
+                continue;
+            }
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = recv(client, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            data.append(buf, static_cast<std::size_t>(n));
+        }
+        shutdown(client, SHUT_RDWR);
+        close(client);
+    }
+
+    void run() {
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int client = accept(fd, nullptr, nullptr);
+            if (client < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            connections.emplace_back([this, client] { serve(client); });
+        }
+    }
+};
+
+KeptConnectionServer::KeptConnectionServer(int answered) : impl_(std::make_unique<Impl>()) {
+    impl_->answered = answered;
+    impl_->fd = listen_socket("127.0.0.1", impl_->port);
+    if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
+    impl_->acceptor = std::thread([this] { impl_->run(); });
+}
+
+KeptConnectionServer::~KeptConnectionServer() {
+    impl_->stop = true;
+    if (impl_->acceptor.joinable()) impl_->acceptor.join();
+    for (auto& t : impl_->connections) t.join();
+    close(impl_->fd);
+}
+
+std::string KeptConnectionServer::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+int KeptConnectionServer::connections() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->connections.size());
+}
+
+std::vector<std::string> KeptConnectionServer::raw_requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->raw;
+}
+
 std::string refused_base_url() {
     // Bound for the whole test run but never listening: connections are refused, and no other
     // service of a parallel test can take the port meanwhile.
@@ -287,6 +385,13 @@ std::string refused_base_url() {
         return p;
     }();
     return "http://127.0.0.1:" + std::to_string(port);
+}
+
+std::string refused_https_base_url() { return "https" + refused_base_url().substr(4); }
+
+std::map<std::string, std::optional<std::string>> https_proxy_env(const std::string& proxy_url) {
+    return {{"https_proxy", proxy_url},  {"HTTPS_PROXY", std::nullopt}, {"all_proxy", std::nullopt},
+            {"ALL_PROXY", std::nullopt}, {"no_proxy", std::nullopt},    {"NO_PROXY", std::nullopt}};
 }
 
 }  // namespace orvane::testing

@@ -2,7 +2,9 @@
 // Loopback web services for the tests (127.0.0.1 or ::1 only): a scripted stand-in for the
 // project's web service that records what it receives, and a raw responder for replies that a
 // well-behaved server library would never send.
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,16 +53,38 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Answers every connection with the same bytes, then closes it; keeps each raw request.
+// Answers every connection with the same bytes, then closes it; keeps each raw request. With
+// `keep_open` it stays silent after the bytes until the client goes (or the server stops).
 class RawHttpServer {
 public:
-    explicit RawHttpServer(std::string response_bytes, const std::string& host = "127.0.0.1");
+    explicit RawHttpServer(std::string response_bytes, const std::string& host = "127.0.0.1",
+                           bool keep_open = false);
     ~RawHttpServer();
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
     std::string base_url() const;
     std::vector<std::string> raw_requests() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Keeps every connection open and answers its first `answered` requests with a small JSON reply;
+// the request after those is read whole and its connection closed without a byte in reply, as a
+// server or balancer that drops a kept connection does.
+class KeptConnectionServer {
+public:
+    explicit KeptConnectionServer(int answered = 1);
+    ~KeptConnectionServer();
+    KeptConnectionServer(const KeptConnectionServer&) = delete;
+    KeptConnectionServer& operator=(const KeptConnectionServer&) = delete;
+
+    std::string base_url() const;
+    int connections() const;                  // accepted so far
+    std::vector<std::string> raw_requests() const;  // every request received, in order
 
     struct Impl;
 
@@ -81,5 +105,26 @@ inline const std::vector<std::string> kUnfinishedHeaderReplies = {
 
 // A loopback address where nothing listens: connections are refused.
 std::string refused_base_url();
+// The same address with the https scheme.
+std::string refused_https_base_url();
+
+// Ways a proxy answers CONNECT (a RawHttpServer standing in for it) without a tunnel ever
+// carrying a byte of the service: no response of the service can arrive.
+struct ProxyTunnelFailure {
+    const char* name;
+    std::string reply;
+    bool stays_silent;  // keeps the connection open after the reply
+};
+inline const std::vector<ProxyTunnelFailure> kProxyTunnelFailures = {
+    {"established, then closed", "HTTP/1.1 200 Connection established\r\n\r\n", false},
+    {"established, then silent", "HTTP/1.1 200 Connection established\r\n\r\n", true},
+    {"refused", "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                "Content-Length: 6\r\n\r\ndenied", false},
+    {"closed unanswered", "", false},
+};
+
+// The proxy variables that send https requests through `proxy_url`, no host exempt; for a
+// ScopedEnv around the requests (the client reads them for each new connection).
+std::map<std::string, std::optional<std::string>> https_proxy_env(const std::string& proxy_url);
 
 }  // namespace orvane::testing

@@ -4,6 +4,7 @@
 #include "orvane_api/api_client.h"
 #include "support/api_state.h"
 #include "support/reference_forms.h"
+#include "support/test_support.h"
 #include "support/web_service.h"
 
 namespace orvane {
@@ -249,6 +250,74 @@ TEST(Executor, RepliesCutInsideTheHeadersAreNetworkErrors) {
         EXPECT_EQ(envelope->dump(), c.envelope) << ::testing::PrintToString(c.reply);
         EXPECT_EQ(raw.raw_requests().size(), 1u);
     }
+}
+
+TEST(Executor, AProxyThatOpensNoTunnelIsATransportFailure) {
+    const std::string unreachable =
+        R"({"ok":false,"error":{"kind":"Unreachable","message":"Orvane API unreachable","status":null,"details":null}})";
+    const std::string timeout =
+        R"({"ok":false,"error":{"kind":"Timeout","message":"Request timed out","status":null,"details":null}})";
+    for (const auto& proxy_case : testing::kProxyTunnelFailures) {
+        SCOPED_TRACE(proxy_case.name);
+        RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
+        testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
+        auto state = make_api_state(testing::refused_https_base_url());
+        if (proxy_case.stays_silent) {
+            ApiRequestOptions options;
+            options.timeout_ms = 300;
+            auto envelope = execute_api_request(*state, "GET", "/api/me", std::nullopt, std::nullopt, options);
+            ASSERT_TRUE(envelope);
+            EXPECT_EQ(envelope->dump(), timeout);
+        } else {
+            auto envelope = testing::dispatch(*state, "orvane_get_me");
+            ASSERT_TRUE(envelope) << envelope.error();
+            EXPECT_EQ(envelope->dump(), unreachable);
+        }
+        EXPECT_EQ(proxy.raw_requests().size(), 1u);
+    }
+}
+
+TEST(Executor, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
+    // The service answers the first request of a connection and drops the connection on reading
+    // the next: the command's request must reach it once and fail, whatever the method.
+    const std::string network =
+        R"({"ok":false,"error":{"kind":"NetworkError","message":"Request failed due to network error","status":null,"details":null}})";
+    struct Case {
+        const char* command;
+        Json args;
+        const char* request_line;
+    } cases[] = {
+        {"orvane_login", Json{{"emailOrUsername", "u"}, {"password", "pw"}, {"rememberMe", false}},
+         "POST /api/auth/login HTTP/1.1\r\n"},
+        {"orvane_create_launch_token", Json{{"gameId", "aion35"}}, "POST /api/launcher/create-launch-token HTTP/1.1\r\n"},
+        {"orvane_create_game_link_code", Json::object(), "POST /api/game-link/create HTTP/1.1\r\n"},
+        {"orvane_get_me", Json::object(), "GET /api/me HTTP/1.1\r\n"},
+        {"orvane_unlink_game_account", Json::object(), "DELETE /api/game-link/unlink HTTP/1.1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        testing::KeptConnectionServer service(1);
+        auto state = make_api_state(service.base_url());
+        auto first = testing::dispatch(*state, "orvane_get_bootstrap");
+        ASSERT_TRUE(first);
+        ASSERT_EQ((*first)["ok"], true) << first->dump();
+        auto envelope = testing::dispatch(*state, c.command, c.args);
+        ASSERT_TRUE(envelope) << envelope.error();
+        EXPECT_EQ(envelope->dump(), network);
+        auto received = service.raw_requests();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].rfind(c.request_line, 0), 0u) << received[1];
+    }
+
+    // Answered requests of the run share one connection.
+    testing::KeptConnectionServer service(3);
+    auto state = make_api_state(service.base_url());
+    for (const char* command : {"orvane_get_bootstrap", "orvane_logout", "orvane_unlink_game_account"}) {
+        auto envelope = testing::dispatch(*state, command);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ((*envelope)["ok"], true) << command << " " << envelope->dump();
+    }
+    EXPECT_EQ(service.connections(), 1);
 }
 
 TEST(Executor, BaseUrlsAreSentInTheirParsedForm) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/http.h"
+#include "support/test_support.h"
 #include "support/web_service.h"
 
 namespace orvane {
 namespace {
 
+using testing::KeptConnectionServer;
 using testing::RawHttpServer;
 
 platform::HttpOutcome get(const std::string& url, bool read_body) {
@@ -66,6 +68,77 @@ TEST(HttpClient, ConnectionClosedAfterTheHeadersIsAResponse) {
         EXPECT_EQ(response->body, c.body);
         EXPECT_EQ(response->body_ok, c.body_ok);
     }
+}
+
+TEST(HttpClient, AProxyThatOpensNoTunnelGivesNoResponse) {
+    // Only the service's own header section is a response; the proxy's answer to CONNECT is not.
+    for (const auto& proxy_case : testing::kProxyTunnelFailures) {
+        SCOPED_TRACE(proxy_case.name);
+        RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
+        testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
+        auto client = platform::make_http_client(300);
+        ASSERT_TRUE(client);
+        platform::HttpRequest request;
+        request.method = "GET";
+        request.url = testing::refused_https_base_url() + "/api/me";
+        auto outcome = platform::send_http_request(**client, request);
+        auto* failure = std::get_if<platform::HttpFailure>(&outcome);
+        ASSERT_NE(failure, nullptr) << "taken for a response with status "
+                                    << std::get<platform::HttpResponse>(outcome).status;
+        EXPECT_EQ(failure->timed_out, proxy_case.stays_silent) << failure->description;
+        EXPECT_TRUE(failure->connect_failed) << failure->description;
+        ASSERT_EQ(proxy.raw_requests().size(), 1u);
+        EXPECT_EQ(proxy.raw_requests()[0].rfind("CONNECT 127.0.0.1:", 0), 0u) << proxy.raw_requests()[0];
+    }
+}
+
+platform::HttpRequest request_of(const std::string& method, const std::string& url) {
+    platform::HttpRequest request;
+    request.method = method;
+    request.url = url;
+    if (method == "POST") request.json_body = R"({"password":"pw"})";
+    return request;
+}
+
+TEST(HttpClient, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
+    for (const char* method : {"POST", "GET", "DELETE"}) {
+        SCOPED_TRACE(method);
+        KeptConnectionServer server(1);
+        auto client = platform::make_http_client(5000);
+        ASSERT_TRUE(client);
+        auto first = platform::send_http_request(**client, request_of("GET", server.base_url() + "/api/me"));
+        ASSERT_TRUE(std::holds_alternative<platform::HttpResponse>(first));
+
+        auto second = platform::send_http_request(**client, request_of(method, server.base_url() + "/api/x"));
+        auto* failure = std::get_if<platform::HttpFailure>(&second);
+        ASSERT_NE(failure, nullptr) << "answered with " << std::get<platform::HttpResponse>(second).status;
+        EXPECT_FALSE(failure->timed_out);
+        EXPECT_FALSE(failure->connect_failed);
+        EXPECT_FALSE(failure->description.empty());
+        auto received = server.raw_requests();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].rfind(std::string(method) + " /api/x ", 0), 0u) << received[1];
+
+        // The next request is sent, on a new connection, and answered.
+        auto third = platform::send_http_request(**client, request_of("GET", server.base_url() + "/api/me"));
+        ASSERT_TRUE(std::holds_alternative<platform::HttpResponse>(third));
+        EXPECT_EQ(server.raw_requests().size(), 3u);
+    }
+}
+
+TEST(HttpClient, AnsweredRequestsShareOneConnection) {
+    KeptConnectionServer server(4);
+    auto client = platform::make_http_client(5000);
+    ASSERT_TRUE(client);
+    for (const char* method : {"GET", "POST", "DELETE", "GET"}) {
+        auto outcome = platform::send_http_request(**client, request_of(method, server.base_url() + "/api/me"));
+        auto* response = std::get_if<platform::HttpResponse>(&outcome);
+        ASSERT_NE(response, nullptr) << method << ": " << std::get<platform::HttpFailure>(outcome).description;
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, R"({"ok":true,"data":{}})");
+    }
+    EXPECT_EQ(server.raw_requests().size(), 4u);
+    EXPECT_EQ(server.connections(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "orvane_api/smoke_test.h"
 #include "support/api_state.h"
+#include "support/test_support.h"
 #include "support/web_service.h"
 
 namespace orvane {
@@ -103,6 +104,71 @@ TEST(SmokeTest, TransportFailures) {
         EXPECT_EQ(checks[0]["status"], "ok");
         EXPECT_EQ(checks[1].dump(), failure("bootstrap", "timeout", "Request timed out").dump());
         EXPECT_EQ(checks[2]["status"], "ok");
+    }
+    {
+        // /api/me goes out on the connection that the bootstrap check kept: it was made, so
+        // the silence is a time-out, not a failure to connect.
+        TestWebService service;
+        ScriptedReply hang;
+        hang.hang = true;
+        service.answer("/api/me", hang);
+        auto state = make_api_state(service.base_url(), "dev");
+        auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{300, 300, 300});
+        ASSERT_TRUE(result);
+        auto checks = (*result)["data"]["checks"];
+        EXPECT_EQ(checks[1]["status"], "ok");
+        EXPECT_EQ(checks[2].dump(), failure("meUnauthorizedExpectation", "timeout", "Request timed out").dump());
+    }
+}
+
+TEST(SmokeTest, AProxyThatOpensNoTunnelLeavesTheServiceUnreachable) {
+    for (const auto& proxy_case : testing::kProxyTunnelFailures) {
+        SCOPED_TRACE(proxy_case.name);
+        RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
+        testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
+        const std::string base = testing::refused_https_base_url();
+        auto state = make_api_state(base, "dev", "development", 300);
+        auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{300, 300, 300});
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ((*result)["data"]["apiBaseUrl"], base);
+        for (const auto& c : (*result)["data"]["checks"]) {
+            Json rest = c;
+            rest.erase("name");
+            EXPECT_EQ(rest.dump(), Json({{"status", "unreachable"}, {"message", "API unreachable"}}).dump()) << c["name"];
+        }
+        EXPECT_EQ(proxy.raw_requests().size(), 3u);
+
+        auto health = dispatch(*state, "api_health_check");
+        ASSERT_TRUE(health) << health.error();
+        const std::string text = health->get<std::string>();
+        EXPECT_EQ(text.rfind("API unreachable: ", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("API unreachable: ").size()) << text;
+    }
+}
+
+TEST(SmokeTest, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
+    // The service drops a kept connection on reading its second request. The base URL check
+    // reads no body, so its connection ends with it; /api/me goes out on the bootstrap's.
+    {
+        testing::KeptConnectionServer service(1);
+        auto state = make_api_state(service.base_url(), "dev");
+        auto result = dispatch(*state, "orvane_api_smoke_test");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ((*result)["data"]["checks"].dump(),
+                  Json::array({check("apiBaseUrlReachable", "ok", 200), check("bootstrap", "ok", 200),
+                               Json{{"name", "meUnauthorizedExpectation"}, {"status", "error"}, {"message", "Network error"}}})
+                      .dump());
+        EXPECT_EQ(service.raw_requests().size(), 3u);
+    }
+    {
+        testing::KeptConnectionServer service(1);
+        auto state = make_api_state(service.base_url(), "dev");
+        ASSERT_TRUE(dispatch(*state, "orvane_get_bootstrap"));
+        auto health = dispatch(*state, "api_health_check");
+        ASSERT_TRUE(health) << health.error();
+        const std::string text = health->get<std::string>();
+        EXPECT_EQ(text.rfind("API unreachable: ", 0), 0u) << text;
+        EXPECT_EQ(service.raw_requests().size(), 2u);
     }
 }
 
