@@ -175,6 +175,45 @@ bool wants_automation(int argc, char** argv) {
 }
 #endif
 
+// The frame keeps the desktop's light or dark setting. Over the dark page the toolkit draws two
+// popups of its own, the drop-down's open list and the context menu; both hang below the view's
+// style node, so rules under webkitwebview reach them and nothing of the frame.
+constexpr const char* kPagePopupStyle = R"(
+webkitwebview menu,
+webkitwebview treeview.view,
+webkitwebview scrollbar {
+  background-color: #0a101e;
+  color: #e9eefc;
+}
+webkitwebview menu,
+webkitwebview scrolledwindow {
+  border-color: #273048;
+}
+webkitwebview menu menuitem:hover,
+webkitwebview treeview.view:selected {
+  background-color: #1b3442;
+  color: #ffffff;
+}
+webkitwebview menu menuitem:disabled,
+webkitwebview treeview.view:disabled {
+  color: #8893a8;
+}
+webkitwebview menu separator {
+  background-color: #273048;
+}
+webkitwebview scrollbar slider {
+  background-color: #8893a8;
+}
+)";
+
+void style_page_popups() {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kPagePopupStyle, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 GdkPixbuf* make_window_icon() {
     auto pixels = window_icon_rgba();
     auto* copy = static_cast<guchar*>(g_memdup2(pixels.data(), pixels.size()));
@@ -270,9 +309,7 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
 #endif
     // The launcher takes no command-line options, not even the toolkit's own.
     if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
-    // The page is dark whatever the desktop's theme; the toolkit draws the drop-down's open list
-    // and the context menu, and they follow its dark variant.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    style_page_popups();
 
     WebKitWebContext* context = make_web_context(shell);
     WebKitUserContentManager* content = make_content_manager(shell);

@@ -41,7 +41,7 @@ TEST(GamesThroughTheBridge, PlayerModeCommands) {
         call("read_game_logs", {{"gameId", "anything"}, {"lines", 5}}),
         call("export_support_bundle", {{"includeAionLogs", true}}),
         call("list_games"),
-    });
+    }, {{"ORVANE_LS_PORT", "inherited"}});
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(run.answers.size(), 14u) << run.stdout_text;
     const auto& a = run.answers;
@@ -69,7 +69,9 @@ TEST(GamesThroughTheBridge, PlayerModeCommands) {
     auto records = wait_for_records(fx.records_dir());
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].args, (std::vector<std::string>{"-ip:127.0.0.1", "-port:2106"}));
+    // The game file's entry replaces the inherited variable.
     EXPECT_EQ(records[0].env["ORVANE_LS_PORT"], "2106");
+    EXPECT_EQ(records[0].repeated_env_names, std::vector<std::string>{});
 }
 
 TEST(GamesThroughTheBridge, ArgumentsAreRequiredEvenWhereIgnored) {

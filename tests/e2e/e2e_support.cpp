@@ -175,6 +175,14 @@ std::optional<WindowInfo> describe(Display* dpy, Window w, const std::string& ti
         }
         XFree(data);
     }
+    Atom variant = XInternAtom(dpy, "_GTK_THEME_VARIANT", False);
+    data = nullptr;
+    if (XGetWindowProperty(dpy, w, variant, 0, 64, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (format == 8) info.theme_variant.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
     return info;
 }
 

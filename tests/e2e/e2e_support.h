@@ -57,6 +57,7 @@ struct WindowInfo {
     int width = 0;
     int height = 0;
     std::vector<std::pair<int, int>> icon_sizes;  // from _NET_WM_ICON
+    std::string theme_variant;                    // _GTK_THEME_VARIANT, which window managers draw the frame by
 };
 
 // The top-level window with this title on the display, waiting up to `limit` for it.

@@ -99,6 +99,27 @@ TEST_F(LauncherWindow, NoDisplayIsAFatalShellFailure) {
         << launcher.stderr_text();
 }
 
+// The desktop's light or dark setting decides the frame. Here it comes from the toolkit's settings
+// file, as on a desktop without a settings daemon; the window names the theme variant to the
+// window manager, which draws the frame in it.
+TEST_F(LauncherWindow, TheFrameFollowsTheDesktopsLightOrDarkSetting) {
+    for (const auto& [prefer_dark, variant] : {std::pair<std::string, std::string>{"false", ""}, {"true", "dark"}}) {
+        SCOPED_TRACE("gtk-application-prefer-dark-theme=" + prefer_dark);
+        LauncherTree tree;
+        orvane::testing::write_text(tree.home / ".config/gtk-3.0/settings.ini",
+                                    "[Settings]\ngtk-application-prefer-dark-theme=" + prefer_dark + "\n");
+        Env env = tree.env(xserver_->display());
+        env["GTK_THEME"] = std::nullopt;
+        Child launcher({ORVANE_LAUNCHER_PATH}, tree.root, env, tree.dir.path());
+
+        auto window = find_window(xserver_->display(), kTitle, kGenerousWait);
+        ASSERT_TRUE(window) << launcher.stderr_text();
+        EXPECT_EQ(window->theme_variant, variant);
+        ASSERT_TRUE(request_close(xserver_->display(), window->id));
+        EXPECT_EQ(launcher.wait_for_exit(kGenerousWait), std::optional<int>(0)) << launcher.stderr_text();
+    }
+}
+
 // The automation variant, driven by WebKitWebDriver as a browser would be.
 class AutomatedWindow : public LauncherWindow {
 protected:

@@ -74,13 +74,15 @@ void GameRootFixture::write_settings(const std::string& mode) const {
 
 void GameRootFixture::make_fake_client(const Path& path) const {
     std::string records = records_dir().string();
+    // The environment is copied as exec handed it over: the shell's own view (env) would merge
+    // repeated names.
     write_text(path,
                "#!/bin/sh\n"
                "rec='" + records + "'\n"
                "mkdir -p \"$rec/.tmp-$$\"\n"
                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$rec/.tmp-$$/args\"\n"
                "pwd -P > \"$rec/.tmp-$$/cwd\"\n"
-               "env -0 > \"$rec/.tmp-$$/env\"\n"
+               "cat /proc/$$/environ > \"$rec/.tmp-$$/env\"\n"
                "mv \"$rec/.tmp-$$\" \"$rec/$$\"\n");
     ::chmod(path.c_str(), 0755);
 }
@@ -121,7 +123,10 @@ std::vector<ClientRecord> wait_for_records(const Path& records_dir, std::size_t 
         if (!record.cwd.empty() && record.cwd.back() == '\n') record.cwd.pop_back();
         for (const auto& entry : split_nul(read_text(dir / "env"))) {
             auto eq = entry.find('=');
-            if (eq != std::string::npos) record.env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            if (eq == std::string::npos) continue;
+            std::string name = entry.substr(0, eq);
+            // The first entry of a name is the one getenv reads.
+            if (!record.env.emplace(name, entry.substr(eq + 1)).second) record.repeated_env_names.push_back(name);
         }
         records.push_back(std::move(record));
     }

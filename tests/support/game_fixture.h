@@ -34,15 +34,16 @@ public:
     // config/launcher.config.json with the given mode, for runs through the harness.
     void write_settings(const std::string& mode) const;
 
-    // A shell script that records its arguments, working folder and environment into
-    // records_dir()/<pid>/ and ends.
+    // A shell script that records its arguments, working folder and the environment block it was
+    // started with into records_dir()/<pid>/ and ends.
     void make_fake_client(const Path& path) const;
 };
 
 struct ClientRecord {
     std::vector<std::string> args;
     std::string cwd;
-    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> env;  // the first value of each name, as getenv reads it
+    std::vector<std::string> repeated_env_names;  // names the block carries more than once
 };
 
 // Waits (up to a generous limit, so a broken start fails instead of hanging) for `count` records.

@@ -41,8 +41,10 @@ TEST(LaunchGame, StartsTheProgramWithItsArgumentsFolderAndEnvironment) {
     EXPECT_EQ(records[0].args, (std::vector<std::string>{"-ip:127.0.0.1", "-port:2106"}));
     EXPECT_EQ(records[0].cwd, fs::canonical(fx.client_root()).string());
     EXPECT_EQ(records[0].env["ORVANE_TEST_INHERITED"], "from launcher");
+    // The entry replaces the inherited variable: one ORVANE_LS_IP, the game file's.
     EXPECT_EQ(records[0].env["ORVANE_LS_IP"], "127.0.0.1");
     EXPECT_EQ(records[0].env["ORVANE_LS_PORT"], "2106");
+    EXPECT_EQ(records[0].repeated_env_names, std::vector<std::string>{});
 }
 
 TEST(LaunchGame, EnvironmentNamesAreCaseSensitiveHere) {
@@ -54,10 +56,11 @@ TEST(LaunchGame, EnvironmentNamesAreCaseSensitiveHere) {
     auto reply = launch_game("aion35", "orvaneLocalLauncher");
     ::unsetenv("ORVANE_TEST_CASE");
     ASSERT_TRUE(reply) << reply.error();
-    auto env = wait_for_records(fx.records_dir()).at(0).env;
-    EXPECT_EQ(env["ORVANE_TEST_CASE"], "inherited");
-    EXPECT_EQ(env["orvane_test_case"], "entry");
-    EXPECT_EQ(env.count("ORVANE_EMPTY"), 1u);
+    auto record = wait_for_records(fx.records_dir()).at(0);
+    EXPECT_EQ(record.env["ORVANE_TEST_CASE"], "inherited");
+    EXPECT_EQ(record.env["orvane_test_case"], "entry");
+    EXPECT_EQ(record.env.count("ORVANE_EMPTY"), 1u);
+    EXPECT_EQ(record.repeated_env_names, std::vector<std::string>{});
 }
 
 TEST(LaunchGame, SelectsTheFirstMatchingModeElseTheFirstMode) {

@@ -201,6 +201,18 @@ describe('shell in dev mode', () => {
     expect(buttons().some((b) => b.textContent === 'Выйти')).toBe(false);
   });
 
+  it('shows the offline status in the top bar after a failed bootstrap load', async () => {
+    await start({
+      orvane_get_me: answer(envelope({ user: { username: 'pilot', role: 'admin' } })),
+      orvane_get_bootstrap: answer(apiFailure('API unreachable')),
+    });
+    await type('#orv-login-name', 'pilot');
+    await click('Войти');
+    expect(root.querySelector('.orv-topbar__api')?.textContent).toBe(
+      'API: https://api.orvane.test · режим: Player Mode · статус: Offline/Fallback',
+    );
+  });
+
   it('shows the login view after signing out in player mode', async () => {
     await start();
     await click('Войти');
