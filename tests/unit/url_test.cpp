@@ -34,8 +34,8 @@ TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
         std::optional<std::string> href, older_href;  // for the inputs where the standard moved on
     };
     std::vector<Input> inputs;
-    for (const auto& item : corpus["same"]) inputs.push_back({item.get<std::string>()});
-    for (const auto& item : corpus["standardRefuses"]) inputs.push_back({item.get<std::string>(), true});
+    for (const auto& item : corpus["same"]) inputs.push_back({item.get<std::string>(), false, std::nullopt, std::nullopt});
+    for (const auto& item : corpus["standardRefuses"]) inputs.push_back({item.get<std::string>(), true, std::nullopt, std::nullopt});
     for (const auto& item : corpus["standardMovedOn"]) {
         inputs.push_back({item["input"].get<std::string>(), false, item["href"].get<std::string>(),
                           item["olderHref"].get<std::string>()});
@@ -52,7 +52,9 @@ TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
         }
         if (input.href) {
             EXPECT_TRUE(url.has_value()) << input.text;
-            if (url) EXPECT_EQ(url->href(), *input.href) << input.text;
+            if (url) {
+                EXPECT_EQ(url->href(), *input.href) << input.text;
+            }
             row["olderHref"] = *input.older_href;
         }
         results.push_back(row);
