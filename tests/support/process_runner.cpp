@@ -33,14 +33,13 @@ void give_to_unprivileged_user(const Path& path) {
     }
 }
 
-std::string run_unprivileged(const std::function<std::string()>& work) {
+std::string run_in_child(const std::function<std::string()>& work) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
-        drop_root();
         std::string text = work();
         std::size_t done = 0;
         while (done < text.size()) {
@@ -56,8 +55,15 @@ std::string run_unprivileged(const std::function<std::string()>& work) {
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
-    if (wait_for(pid) != 0) throw std::runtime_error("unprivileged child failed");
+    if (wait_for(pid) != 0) throw std::runtime_error("child failed");
     return text;
+}
+
+std::string run_unprivileged(const std::function<std::string()>& work) {
+    return run_in_child([&] {
+        drop_root();
+        return work();
+    });
 }
 
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
