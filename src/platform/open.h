@@ -9,11 +9,12 @@ namespace orvane::platform {
 class OpenFacility {
 public:
     virtual ~OpenFacility() = default;
-    // Started detached, never waited for; an error is the facility's own text.
+    // The handler is started detached and never waited for. An error (nothing opens the target,
+    // the handler cannot start) is the desktop's own message.
     virtual Status open(const std::string& target) = 0;
 };
 
-// The desktop's default handler (GIO, falling back to xdg-open).
+// The desktop's default handler, as GIO finds it.
 OpenFacility& desktop_open_facility();
 
 }  // namespace orvane::platform

@@ -26,6 +26,9 @@ struct DetachedProcess {
     bool quiet = false;
 };
 
+// The refusal of a text that holds a nul byte, which no program could receive whole.
+inline constexpr const char* kNulByteInText = "nul byte found in provided data";
+
 // A program named with a slash is taken as it stands; a bare name is looked up in PATH.
 // Fails with the system's message when no executable file is found.
 Expected<std::string> locate_program(const std::string& program);

@@ -105,12 +105,12 @@ void wait_for(pid_t pid, int* status) {
 Status check_exec_texts(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::pair<std::string, std::string>>& env) {
     auto has_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
-    if (has_nul(program)) return Error{"nul byte found in provided data"};
+    if (has_nul(program)) return Error{kNulByteInText};
     for (const auto& a : args) {
-        if (has_nul(a)) return Error{"nul byte found in provided data"};
+        if (has_nul(a)) return Error{kNulByteInText};
     }
     for (const auto& [name, value] : env) {
-        if (has_nul(name) || has_nul(value)) return Error{"nul byte found in provided data"};
+        if (has_nul(name) || has_nul(value)) return Error{kNulByteInText};
         if (name.empty() || name.find('=') != std::string::npos) return Error{system_error_text(EINVAL)};
     }
     return ok_status();

@@ -13,10 +13,12 @@ namespace orvane::testing {
 // Hands `path` and everything below it to the unprivileged user (when running as root).
 void give_to_unprivileged_user(const Path& path);
 
+// Runs `work` in a child process and gives back its text: for code whose process-wide state
+// (caches of the environment, say) must not reach the test process.
+std::string run_in_child(const std::function<std::string()>& work);
+
 // Runs `work` in a child process that has dropped root's rights and gives back its text.
 std::string run_unprivileged(const std::function<std::string()>& work);
-// Runs `work` in a child process as it is and gives back its text.
-std::string run_in_child(const std::function<std::string()>& work);
 
 // A bind mount of `source` on `target`, as containers mount a single file.
 struct BindMount {

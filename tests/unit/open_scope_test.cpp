@@ -14,6 +14,7 @@
 #include "core/settings_file.h"
 #include "bridge/dispatcher.h"
 #include "support/api_state.h"
+#include "support/process_runner.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -251,50 +252,96 @@ TEST_F(OpenScope, ResolvedPathsBehindTheGate) {
     EXPECT_EQ(paths->dump(), expected.dump());  // dump compares the key order too
 }
 
-// The desktop facility with a stand-in `gio` on PATH that records its arguments.
+// The desktop facility in a desktop of the test's own: private XDG folders whose MIME data names
+// three file types. The default handler of one is a script that records what it is given, that
+// of another a program that is gone, and the third has none; of web addresses only https has one.
 class DesktopOpen : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* path = std::getenv("PATH");
-        saved_path = path ? path : "";
+        const Path& d = desktop_.path();
+        write_text(d / "data/mime/globs2",
+                   "50:application/x-orvane-handled:*.handled\n"
+                   "50:application/x-orvane-gone:*.gone\n"
+                   "50:application/x-orvane-unhandled:*.unhandled\n");
+        const Path script = d / "record.sh";
+        const std::string record = record_.string();
+        write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" + record +
+                               "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+        write_text(d / "data/applications/orvane-record-file.desktop",
+                   desktop_entry(script.string() + " %f", "application/x-orvane-handled;"));
+        write_text(d / "data/applications/orvane-record-link.desktop",
+                   desktop_entry(script.string() + " %u", "x-scheme-handler/https;"));
+        write_text(d / "data/applications/orvane-gone.desktop",
+                   desktop_entry((d / "gone").string() + " %f", "application/x-orvane-gone;"));
+        write_text(d / "config/mimeapps.list",
+                   "[Default Applications]\n"
+                   "application/x-orvane-handled=orvane-record-file.desktop\n"
+                   "application/x-orvane-gone=orvane-gone.desktop\n"
+                   "x-scheme-handler/https=orvane-record-link.desktop\n");
+        for (const char* name : {"a b.handled", "x.gone", "x.unhandled"}) write_text(d / "files" / name, "x");
     }
-    void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
-    std::string saved_path;
-    TempDir bin;
+
+    static std::string desktop_entry(const std::string& exec, const std::string& types) {
+        return "[Desktop Entry]\nType=Application\nName=Orvane test handler\nExec=" + exec + "\nMimeType=" + types +
+               "\nNoDisplay=true\n";
+    }
+
+    // Opens `target` in a child process that sees only this desktop, with no session bus and no
+    // display (GIO reads the XDG folders once per process). Answers "ok" or "error: TEXT", and
+    // notes a child of that process left to reap.
+    std::string open_in_child(const std::string& target) {
+        const Path& d = desktop_.path();
+        return testing::run_in_child([&] {
+            setenv("HOME", d.c_str(), 1);
+            setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
+            setenv("XDG_DATA_DIRS", (d / "no-system-data").c_str(), 1);
+            setenv("XDG_CONFIG_DIRS", (d / "no-system-config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            for (const char* name : {"XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"}) {
+                unsetenv(name);
+            }
+            auto result = platform::desktop_open_facility().open(target);
+            std::string answer = result ? "ok" : "error: " + result.error();
+            errno = 0;
+            if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) answer += " (a child is left to reap)";
+            return answer;
+        });
+    }
+
+    TempDir desktop_;
+    Path record_ = desktop_.path() / "record";
 };
 
-TEST_F(DesktopOpen, HandsTheTargetOverDetached) {
-    Path record = bin.path() / "record";
-    write_text(bin.path() / "gio", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record.string() + ".tmp\n/bin/mv " +
-                                       record.string() + ".tmp " + record.string() + "\n");
-    fs::permissions(bin.path() / "gio", fs::perms::owner_all);
-    setenv("PATH", bin.path().c_str(), 1);
-    auto result = platform::desktop_open_facility().open("https://orvane.example/a b");
-    ASSERT_TRUE(result.has_value()) << result.error();
-    // The handler runs on its own; wait (generously) for its record.
-    for (int i = 0; i < 1000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(record));
-    EXPECT_EQ(testing::read_text(record), "open\nhttps://orvane.example/a b\n");
-    // Nothing is left for the launcher to reap.
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-}
-
-TEST_F(DesktopOpen, MissingHandlerIsAnError) {
-    setenv("PATH", bin.path().c_str(), 1);
-    auto result = platform::desktop_open_facility().open("https://orvane.example/");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "No such file or directory");
-}
-
-TEST_F(DesktopOpen, HandlerThatCannotStartIsAnError) {
-    write_text(bin.path() / "xdg-open", "not a program");
-    fs::permissions(bin.path() / "xdg-open", fs::perms::owner_all);
-    setenv("PATH", bin.path().c_str(), 1);
-    auto result = platform::desktop_open_facility().open("/tmp");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "Exec format error");
+TEST_F(DesktopOpen, TheDesktopsAnswerComesBack) {
+    const std::string files = (desktop_.path() / "files").string();
+    struct Case {
+        std::string target;
+        std::string answer;
+        std::string recorded;  // what the handler receives; empty when nothing may run
+    };
+    const Case cases[] = {
+        // The handler gets the target as one argument, and the launcher nothing to reap.
+        {files + "/a b.handled", "ok", files + "/a b.handled\n"},
+        {"https://orvane.example/a b?x=1#top", "ok", "https://orvane.example/a b?x=1#top\n"},
+        // Nothing can open these: the desktop's own message.
+        {files + "/x.unhandled", "error: No application is registered as handling this file", ""},
+        {files + "/x.gone", "error: No application is registered as handling this file", ""},
+        {"http://orvane.example/", "error: Operation not supported", ""},
+        // A text the system cannot take whole is refused, not cut short.
+        {std::string("https://orvane.example/a\0b", 26), "error: nul byte found in provided data", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(record_);
+        EXPECT_EQ(open_in_child(c.target), c.answer) << c.target;
+        if (c.recorded.empty()) continue;
+        // The handler runs on its own; wait (generously) for its record.
+        for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(record_)) << c.target;
+        EXPECT_EQ(testing::read_text(record_), c.recorded) << c.target;
+    }
 }
 
 }  // namespace
