@@ -7,7 +7,7 @@
 #include "bridge/dispatcher.h"
 #include "app/startup.h"
 #include "bridge/page_message.h"
-#include "platform/page_origin.h"
+#include "platform/page_policy.h"
 #include "platform/page_process.h"
 #include "support/test_support.h"
 
