@@ -38,7 +38,8 @@ add_custom_command(
 add_library(orvane_page_files OBJECT ${ORVANE_PAGE_SOURCE})
 target_link_libraries(orvane_page_files PRIVATE orvane_platform)
 
-file(GLOB ORVANE_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/shell_*.cpp)
+# The window shell's sources, of the platform layer's folder: the GTK shell.
+set(ORVANE_SHELL_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/shell_gtk.cpp)
 
 # One window program; `automation` builds the variant that WebDriver may drive with --automation.
 # The shell belongs to the platform layer: it sees the platform's headers and nothing above.

@@ -3,5 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVANE_BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Warnings are errors in CI only (CI=true).
+werror=OFF
+if [[ "${CI:-}" == true ]]; then werror=ON; fi
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR="$werror" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libunistring-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth
-  clang-14 libclang-rt-14-dev iproute2 util-linux
+  clang-14 libclang-rt-14-dev clang-format-14 iproute2 util-linux
   nodejs npm chromium
 )
 

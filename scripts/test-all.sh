@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (and the sanitizer tree) and runs every test suite.
+# Under CI=true it also checks the C++ format and builds with warnings as errors.
 # The tests run in a network namespace that has only the loopback interface when the machine
 # allows one, so a stray connection fails at once instead of leaving the machine.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
+# Under CI alone: the format check here, and warnings as errors in build.sh and build-sanitize.sh,
+# so a user's newer compiler never fails this script for a warning.
+if [[ "${CI:-}" == true ]]; then
+  echo "== format (clang-format 14)"
+  "$here/scripts/check-format.sh"
+fi
 # The window tests must be built and run here, not left out for a missing program.
 "$here/scripts/build.sh" -DORVANE_REQUIRE_WINDOW_TESTS=ON
 echo "== sanitizer and fuzz build (build-sanitize)"

@@ -45,10 +45,22 @@ Json to_json_value(std::vector<T>&& items) {
     return array;
 }
 
+// Whether a value type has its JSON form: a `to_json_value` overload declared beside the type, in its
+// namespace, where argument lookup finds it; a vector's items need theirs.
+template <class T>
+inline constexpr bool kHasJsonValue = requires(T&& value) { to_json_value(std::move(value)); };
+template <class T>
+inline constexpr bool kHasJsonValue<std::vector<T>> = kHasJsonValue<T>;
+
 template <class T>
 CommandResult to_command_result(Expected<T> result) {
-    ORVANE_TRY(result);
-    return to_json_value(std::move(*result));
+    static_assert(kHasJsonValue<T>, "a command's value type needs Json to_json_value(const T&) beside the type");
+    if constexpr (kHasJsonValue<T>) {
+        ORVANE_TRY(result);
+        return to_json_value(std::move(*result));
+    } else {
+        return Error{"no JSON form"};  // not reached: the assertion above fails the build
+    }
 }
 
 }  // namespace orvane

@@ -62,9 +62,9 @@ const std::vector<CommandRow>& command_table() {
         command("open_path", kAnyone, [](C& c, Text<"path"> path) {
             return to_command_result(open_in_scope(c.state, c.open, path));
         }),
-        command("open_project_path", dev_only("open_project_path доступно только в Dev/Admin Mode"),
+        command("open_project_path", require_dev_mode(),
                 [](C& c, Text<"pathKey"> key) { return to_command_result(open_project_path(c.state, c.open, key)); }),
-        command("get_launcher_resolved_paths", dev_only("get_launcher_resolved_paths доступно только в Dev/Admin Mode"),
+        command("get_launcher_resolved_paths", require_dev_mode(),
                 [](C&) { return to_command_result(get_launcher_resolved_paths()); }),
         command("list_games", kAnyone, [](C&) { return to_command_result(list_games()); }),
         command("get_game_config", kAnyone, [](C&, Text<"gameId"> game) { return to_command_result(get_game_config(game)); }),
@@ -74,7 +74,7 @@ const std::vector<CommandRow>& command_table() {
         command("inspect_launch_mode", kAnyone, [](C&, Text<"launchModeId"> mode) {
             return to_command_result(inspect_launch_mode_paths(mode));
         }),
-        command("run_game_action", dev_only("run_game_action is available only in Dev / Operator mode"),
+        command("run_game_action", dev_only("{} is available only in Dev / Operator mode"),
                 [](C&, Text<"gameId"> game, Text<"actionId"> action) {
                     return to_command_result(run_game_action(game, action));
                 }),
@@ -84,9 +84,9 @@ const std::vector<CommandRow>& command_table() {
         command("check_game_client_config", kAnyone, [](C&, Text<"gameId"> game) {
             return to_command_result(check_game_client_config(game));
         }),
-        command("fix_game_client_config", dev_only("fix_game_client_config is available only in Dev mode"),
+        command("fix_game_client_config", dev_only("{} is available only in Dev mode"),
                 [](C&, Text<"gameId"> game) { return to_command_result(fix_game_client_config(game)); }),
-        command("run_game_diagnostics", dev_only("run_game_diagnostics is available only in Dev mode"),
+        command("run_game_diagnostics", dev_only("{} is available only in Dev mode"),
                 [](C&, Text<"gameId">) { return to_command_result(run_game_diagnostics()); }),
         command("read_game_logs", kAnyone, [](C& c, Text<"gameId">, Count<"lines">) {
             return to_command_result(read_game_logs(c.state));
@@ -112,15 +112,15 @@ const std::vector<CommandRow>& command_table() {
         command("orvane_get_rewards", kAnyone, [](C& c) { return orvane_get_rewards(c.state); }),
         command("orvane_get_customization", kAnyone, [](C& c) { return orvane_get_customization(c.state); }),
         command("orvane_get_stats", kAnyone, [](C& c) { return orvane_get_stats(c.state); }),
-        command("orvane_redact_json", dev_only("orvane_redact_json доступно только в Dev/Admin Mode"),
+        command("orvane_redact_json", require_dev_mode(),
                 [](C&, AnyValue<"value"> value) { return orvane_redact_json(value); }),
-        command("orvane_capture_contract", dev_only("orvane_capture_contract доступно только в Dev/Admin Mode"),
+        command("orvane_capture_contract", require_dev_mode(),
                 [](C& c, Text<"endpointKey"> key) { return orvane_capture_contract(c.state, key); }),
-        command("orvane_capture_all_contracts", dev_only("orvane_capture_all_contracts доступно только в Dev/Admin Mode"),
+        command("orvane_capture_all_contracts", require_dev_mode(),
                 [](C& c) { return orvane_capture_all_contracts(c.state); }),
-        command("orvane_api_smoke_test", dev_only("orvane_api_smoke_test доступно только в Dev/Admin Mode"),
+        command("orvane_api_smoke_test", require_dev_mode(),
                 [](C& c) { return orvane_api_smoke_test(c.state); }),
-        command("api_health_check", dev_only("api_health_check доступно только в Dev/Admin Mode"),
+        command("api_health_check", require_dev_mode(),
                 [](C& c) { return api_health_check(c.state); }),
     };
     return rows;

@@ -7,6 +7,13 @@
 
 namespace orvane {
 
+std::optional<std::string> refusal_of(const CommandRow& row) {
+    if (!row.gate.dev_only_refusal) return std::nullopt;
+    std::string text = row.gate.dev_only_refusal;
+    if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, row.name);
+    return text;
+}
+
 CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args) {
     return dispatch_command(command_table(), context, name, args);
 }
@@ -47,10 +54,10 @@ CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContex
         values.push_back(std::move(*decoded));
     }
 
-    if (row->gate.dev_only_refusal) {
+    if (auto refusal = refusal_of(*row)) {
         auto mode = current_launcher_mode(context.state);
         ORVANE_TRY(mode);
-        if (*mode != "dev") return Error{row->gate.dev_only_refusal};
+        if (*mode != "dev") return Error{std::move(*refusal)};
     }
 
     // An unexpected failure inside a body rejects the call; a lock it held is marked broken

@@ -1,6 +1,7 @@
 #pragma once
 // The one handler of every command call from the page.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,16 @@ struct CommandContext {
 
 using CommandBody = std::function<CommandAnswer(CommandContext&, const DecodedArgs&)>;
 
-// Who may run a command: anyone, or only in mode "dev" (exactly), with the command's own refusal.
-// The gate is checked after the arguments decode and before the body runs.
+// Who may run a command: anyone, or only in mode "dev" (exactly), with the command's own refusal,
+// where "{}" stands for the command's name. The gate is checked after the arguments decode and
+// before the body runs.
 struct AccessGate {
     const char* dev_only_refusal = nullptr;
 };
 inline constexpr AccessGate kAnyone{};
 constexpr AccessGate dev_only(const char* refusal) { return AccessGate{refusal}; }
+// The dev-mode gate shared by the developer tools, refusing with the command's name.
+constexpr AccessGate require_dev_mode() { return dev_only("{} доступно только в Dev/Admin Mode"); }
 
 struct CommandRow {
     const char* name;
@@ -35,6 +39,9 @@ struct CommandRow {
 };
 
 const std::vector<CommandRow>& command_table();
+
+// A dev-only row's refusal text with its name in place of "{}"; none for a row anyone may run.
+std::optional<std::string> refusal_of(const CommandRow& row);
 
 // Selects the command by exact name, decodes its arguments in table order, runs the body and
 // answers exactly once: a value, or an error text. Never throws.

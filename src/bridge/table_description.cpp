@@ -23,7 +23,8 @@ Json describe_command_table() {
     for (const CommandRow& row : command_table()) {
         Json args = Json::array();
         for (const ArgSpec& spec : row.args) args.push_back({{"key", spec.key}, {"kind", kind_name(spec.kind)}});
-        Json refusal = row.gate.dev_only_refusal ? Json(row.gate.dev_only_refusal) : Json(nullptr);
+        auto text = refusal_of(row);
+        Json refusal = text ? Json(std::move(*text)) : Json(nullptr);
         rows.push_back({{"name", row.name}, {"args", std::move(args)}, {"devOnlyRefusal", std::move(refusal)}});
     }
     return rows;

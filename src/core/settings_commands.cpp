@@ -19,10 +19,10 @@ const std::vector<const LauncherConfigField*>& production_locked_fields() {
     static const std::vector<const LauncherConfigField*> locked = [] {
         std::vector<const LauncherConfigField*> fields;
         for (const auto& field : launcher_config_fields()) {
-            if (field.production_lock > 0) fields.push_back(&field);
+            if (field.production_lock_order) fields.push_back(&field);
         }
         std::sort(fields.begin(), fields.end(),
-                  [](const auto* a, const auto* b) { return a->production_lock < b->production_lock; });
+                  [](const auto* a, const auto* b) { return *a->production_lock_order < *b->production_lock_order; });
         return fields;
     }();
     return locked;

@@ -42,8 +42,8 @@ const std::vector<LauncherConfigField>& launcher_config_fields() {
         const std::string api = "https://" + production_host();
         return std::vector<LauncherConfigField>{
             {"projectRoot", &LauncherConfig::projectRoot, "d:\\ORVANE", 5},
-            {"activeGameId", &LauncherConfig::activeGameId, deployment::kConnectedGameId, 0},
-            {"theme", &LauncherConfig::theme, "neon-dark", 0},
+            {"activeGameId", &LauncherConfig::activeGameId, deployment::kConnectedGameId, std::nullopt},
+            {"theme", &LauncherConfig::theme, "neon-dark", std::nullopt},
             {"logsDir", &LauncherConfig::logsDir, "d:\\ORVANE\\OrvaneLauncher\\logs", 6},
             {"apiBaseUrl", &LauncherConfig::apiBaseUrl, api, 3},
             {"productionApiBaseUrl", &LauncherConfig::productionApiBaseUrl, api, 4},

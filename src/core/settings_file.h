@@ -1,5 +1,6 @@
 #pragma once
 // The settings record's fields and defaults, the settings file text, reading rules and start-up load.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,8 @@ struct LauncherConfigField {
     const char* name;
     std::string LauncherConfig::*member;
     std::string default_value;
-    // 0 when never locked; else the field's place in the order the production lock tests keys.
-    int production_lock;
+    // The field's place in the order the production lock tests keys; none when it is never locked.
+    std::optional<int> production_lock_order;
 };
 const std::vector<LauncherConfigField>& launcher_config_fields();
 

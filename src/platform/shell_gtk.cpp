@@ -9,7 +9,7 @@
 #include <string>
 
 #include "deployment.h"
-#include "platform/page_origin.h"
+#include "platform/page_policy.h"
 #include "platform/page_process.h"
 #include "platform/shell.h"
 #include "platform/shell_page_files.h"

@@ -2,7 +2,7 @@
 // The page's built files, compiled into the window program (generated at build time).
 #include <span>
 
-#include "platform/page_origin.h"
+#include "platform/page_policy.h"
 
 namespace orvane::platform {
 

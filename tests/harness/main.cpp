@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "bridge/page_message.h"
 #include "bridge/table_description.h"
-#include "platform/page_origin.h"
+#include "platform/page_policy.h"
 
 namespace {
 

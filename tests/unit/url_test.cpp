@@ -61,7 +61,7 @@ TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
     }
     TempDir dir;
     write_text(dir.path() / "results.json", results.dump());
-    std::string command = std::string(kNode) + " " + ORVANE_TEST_FIXTURES "/../node/url_compare.mjs " +
+    std::string command = std::string(kNode) + " " + ORVANE_TEST_FIXTURES "/../differential/url_compare.mjs " +
                           (dir.path() / "results.json").string() + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -1,5 +1,5 @@
 // Compares the launcher's URL verdicts with Node's built-in URL (a WHATWG implementation).
-// Usage: node url_compare.mjs RESULTS.json
+// Usage: node url_compare.mjs RESULTS.json (tests/unit/url_test.cpp runs it)
 // RESULTS.json: [{input, ok, scheme, host, port, origin, href, standardRefuses, olderHref}, ...]
 // from the launcher's parser. Inputs marked standardRefuses are hosts that UTS #46 refuses and
 // Node's URL (ada 2.9) accepts: the bidi rule over every label of a domain with a right-to-left

@@ -1,4 +1,4 @@
-#include "platform/page_origin.h"
+#include "platform/page_policy.h"
 
 #include <algorithm>
 #include <cmath>
