@@ -88,9 +88,8 @@ Status JsonReader::write_value(CompactState& state, int level) {
     switch (*c) {
         case '"': {
             eat();
-            auto s = parse_string_body();
-            ORVANE_TRY(s);
-            append_json_string(out, *s);
+            ORVANE_TRY_LET(s, parse_string_body());
+            append_json_string(out, s);
             return ok_status();
         }
         case '[': {

@@ -103,9 +103,8 @@ Expected<std::string> JsonReader::parse_string_body() {
                     }
                     return v;
                 };
-                auto first = hex4();
-                ORVANE_TRY(first);
-                std::uint32_t cp = *first;
+                ORVANE_TRY_LET(first, hex4());
+                std::uint32_t cp = first;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) return error(kLoneSurrogate);
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     // A leading surrogate needs a trailing one in a second \u escape; a character
@@ -122,10 +121,9 @@ Expected<std::string> JsonReader::parse_string_body() {
                         return error(kUnexpectedEndOfHexEscape);
                     }
                     eat();
-                    auto second = hex4();
-                    ORVANE_TRY(second);
-                    if (*second < 0xDC00 || *second > 0xDFFF) return error(kLoneSurrogate);
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+                    ORVANE_TRY_LET(second, hex4());
+                    if (second < 0xDC00 || second > 0xDFFF) return error(kLoneSurrogate);
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
                 }
                 append_utf8(out, cp);
                 break;
@@ -215,33 +213,29 @@ Error JsonReader::invalid_type(const std::string& expected) {
     switch (*c) {
         case 'n': {
             eat();
-            auto s = parse_ident("ull");
-            ORVANE_TRY(s);
+            ORVANE_TRY(parse_ident("ull"));
             found = "null";
             break;
         }
         case 't':
         case 'f': {
             eat();
-            auto s = parse_ident(*c == 't' ? "rue" : "alse");
-            ORVANE_TRY(s);
+            ORVANE_TRY(parse_ident(*c == 't' ? "rue" : "alse"));
             found = *c == 't' ? "boolean `true`" : "boolean `false`";
             break;
         }
         case '"': {
             eat();
-            auto s = parse_string_body();
-            ORVANE_TRY(s);
-            found = "string " + debug_quote(*s);
+            ORVANE_TRY_LET(s, parse_string_body());
+            found = "string " + debug_quote(s);
             break;
         }
         case '[': found = "sequence"; break;
         case '{': found = "map"; break;
         default:
             if (*c == '-' || (*c >= '0' && *c <= '9')) {
-                auto n = parse_number();
-                ORVANE_TRY(n);
-                found = describe_number(*n);
+                ORVANE_TRY_LET(n, parse_number());
+                found = describe_number(n);
             } else {
                 return peek_error(kExpectedValue);
             }
@@ -305,9 +299,8 @@ Expected<std::optional<std::string>> JsonReader::next_key(bool& first) {
     if (*c == '}') return peek_error(kTrailingComma);
     if (*c != '"') return peek_error(kKeyMustBeString);
     eat();
-    auto key = parse_string_body();
-    ORVANE_TRY(key);
-    return std::optional<std::string>{std::move(*key)};
+    ORVANE_TRY_LET(key, parse_string_body());
+    return std::optional<std::string>{std::move(key)};
 }
 
 Expected<bool> JsonReader::next_element(bool& first) {

@@ -21,8 +21,7 @@ Expected<bool> JsonReader::read_bool() {
     if (!c) return peek_error(kEofValue);
     if (*c == 't' || *c == 'f') {
         eat();
-        auto s = parse_ident(*c == 't' ? "rue" : "alse");
-        ORVANE_TRY(s);
+        ORVANE_TRY(parse_ident(*c == 't' ? "rue" : "alse"));
         return *c == 't';
     }
     return invalid_type("a boolean");
@@ -32,42 +31,37 @@ Expected<std::uint64_t> JsonReader::read_unsigned(const char* type_name, std::ui
     auto c = skip_whitespace();
     if (!c) return peek_error(kEofValue);
     if (*c != '-' && !(*c >= '0' && *c <= '9')) return invalid_type(type_name);
-    auto n = parse_number();
-    ORVANE_TRY(n);
+    ORVANE_TRY_LET(n, parse_number());
     std::string expected = type_name;
-    switch (n->kind) {
+    switch (n.kind) {
         case Number::Unsigned:
-            if (n->u > max) return error("invalid value: " + describe_number(*n) + ", expected " + expected);
-            return n->u;
+            if (n.u > max) return error("invalid value: " + describe_number(n) + ", expected " + expected);
+            return n.u;
         case Number::Signed:
-            return error("invalid value: " + describe_number(*n) + ", expected " + expected);
+            return error("invalid value: " + describe_number(n) + ", expected " + expected);
         case Number::Float:
-            return error("invalid type: " + describe_number(*n) + ", expected " + expected);
+            return error("invalid type: " + describe_number(n) + ", expected " + expected);
     }
     return error("invalid number");
 }
 
 Expected<std::optional<std::string>> JsonReader::read_optional_string() {
     std::optional<std::string> result;
-    auto present = read_null_or([&](JsonReader& r) -> Status {
-        auto s = r.read_string();
-        ORVANE_TRY(s);
-        result = std::move(*s);
+    ORVANE_TRY(read_null_or([&](JsonReader& r) -> Status {
+        ORVANE_TRY_LET(s, r.read_string());
+        result = std::move(s);
         return ok_status();
-    });
-    ORVANE_TRY(present);
+    }));
     return result;
 }
 
 Expected<bool> JsonReader::read_null_or(const std::function<Status(JsonReader&)>& inner) {
     if (skip_whitespace() == 'n') {
         eat();
-        auto s = parse_ident("ull");
-        ORVANE_TRY(s);
+        ORVANE_TRY(parse_ident("ull"));
         return false;
     }
-    auto s = inner(*this);
-    ORVANE_TRY(s);
+    ORVANE_TRY(inner(*this));
     return true;
 }
 
@@ -79,9 +73,8 @@ Status JsonReader::read_seq(const std::function<Status(JsonReader&)>& element) {
     eat();
     bool first = true;
     while (true) {
-        auto more = next_element(first);
-        ORVANE_TRY(more);
-        if (!*more) break;
+        ORVANE_TRY_LET(more, next_element(first));
+        if (!more) break;
         if (auto s = element(*this); !s) return s;
     }
     leave();
@@ -96,11 +89,10 @@ Status JsonReader::read_map(const std::function<Status(JsonReader&, const std::s
     eat();
     bool first = true;
     while (true) {
-        auto key = next_key(first);
-        ORVANE_TRY(key);
-        if (!*key) break;
+        ORVANE_TRY_LET(key, next_key(first));
+        if (!key) break;
         if (auto s = object_colon(); !s) return s;
-        if (auto s = value(*this, **key); !s) return s;
+        if (auto s = value(*this, *key); !s) return s;
     }
     leave();
     return end_map();
@@ -116,9 +108,8 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
         bool first = true;
         std::size_t count = 0;
         while (true) {
-            auto more = next_element(first);
-            ORVANE_TRY(more);
-            if (!*more) break;
+            ORVANE_TRY_LET(more, next_element(first));
+            if (!more) break;
             Status s = count < fields.size() ? fields[count].read(*this) : skip_value();
             if (!s) return s;
             ++count;
@@ -137,19 +128,18 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
     std::vector<bool> seen(fields.size(), false);
     bool first = true;
     while (true) {
-        auto key = next_key(first);
-        ORVANE_TRY(key);
-        if (!*key) break;
+        ORVANE_TRY_LET(key, next_key(first));
+        if (!key) break;
         std::size_t found = fields.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (**key == fields[i].name) {
+            if (*key == fields[i].name) {
                 found = i;
                 break;
             }
         }
         if (found < fields.size() && seen[found]) {
             (void)end_map();  // the reported position is where the reader stands after it
-            return error("duplicate field `" + **key + "`");
+            return error("duplicate field `" + *key + "`");
         }
         if (auto s = object_colon(); !s) return s;
         if (found == fields.size()) {

@@ -116,30 +116,25 @@ Expected<Json> JsonReader::parse_value(int) {
     switch (*c) {
         case '"': {
             eat();
-            auto s = parse_string_body();
-            ORVANE_TRY(s);
-            return Json(std::move(*s));
+            ORVANE_TRY_LET(s, parse_string_body());
+            return Json(std::move(s));
         }
         case '[': {
             Json array = Json::array();
-            auto s = read_seq([&](JsonReader& r) -> Status {
-                auto v = r.parse_value(0);
-                ORVANE_TRY(v);
-                array.push_back(std::move(*v));
+            ORVANE_TRY(read_seq([&](JsonReader& r) -> Status {
+                ORVANE_TRY_LET(v, r.parse_value(0));
+                array.push_back(std::move(v));
                 return ok_status();
-            });
-            ORVANE_TRY(s);
+            }));
             return array;
         }
         case '{': {
             ObjectMembers members;
-            auto s = read_map([&](JsonReader& r, const std::string& key) -> Status {
-                auto v = r.parse_value(0);
-                ORVANE_TRY(v);
-                members.put(key, std::move(*v));
+            ORVANE_TRY(read_map([&](JsonReader& r, const std::string& key) -> Status {
+                ORVANE_TRY_LET(v, r.parse_value(0));
+                members.put(key, std::move(v));
                 return ok_status();
-            });
-            ORVANE_TRY(s);
+            }));
             return members.take();
         }
         default:

@@ -396,13 +396,12 @@ Expected<Host> parse_host(std::u32string_view input, bool is_opaque) {
     }
     if (is_opaque) return parse_opaque_host(input);
     // Decoded bytes that are not UTF-8 become U+FFFD (which no domain may hold).
-    auto ascii = domain_to_ascii(encode_utf8(decode_utf8(percent_decode(encode_utf8(input)))));
-    ORVANE_TRY(ascii);
-    for (unsigned char c : *ascii) {
+    ORVANE_TRY_LET(ascii, domain_to_ascii(encode_utf8(decode_utf8(percent_decode(encode_utf8(input))))));
+    for (unsigned char c : ascii) {
         if (is_forbidden_domain(c)) return Error{kInvalidDomainCharacter};
     }
-    if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
-    return Host{HostKind::Domain, *ascii};
+    if (ends_in_a_number(ascii)) return parse_ipv4(ascii);
+    return Host{HostKind::Domain, ascii};
 }
 
 // ---- paths ----
@@ -585,10 +584,9 @@ Expected<Url> parse_url(std::string_view text) {
             case State::Host:
                 if (c == ':' && !inside_brackets) {
                     if (host_buffer.empty()) return Error{kEmptyHost};
-                    auto host = parse_host(host_buffer, !url.is_special());
-                    ORVANE_TRY(host);
-                    url.host = host->text;
-                    url.host_kind = host->kind;
+                    ORVANE_TRY_LET(host, parse_host(host_buffer, !url.is_special()));
+                    url.host = host.text;
+                    url.host_kind = host.kind;
                     host_buffer.clear();
                     state = State::Port;
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
@@ -598,10 +596,9 @@ Expected<Url> parse_url(std::string_view text) {
                         url.host = std::string();
                         url.host_kind = HostKind::Empty;
                     } else {
-                        auto host = parse_host(host_buffer, !url.is_special());
-                        ORVANE_TRY(host);
-                        url.host = host->text;
-                        url.host_kind = host->kind;
+                        ORVANE_TRY_LET(host, parse_host(host_buffer, !url.is_special()));
+                        url.host = host.text;
+                        url.host_kind = host.kind;
                     }
                     host_buffer.clear();
                     state = State::PathStart;
@@ -664,10 +661,9 @@ Expected<Url> parse_url(std::string_view text) {
                         url.host_kind = HostKind::Empty;
                         state = State::PathStart;
                     } else {
-                        auto host = parse_host(host_buffer, false);
-                        ORVANE_TRY(host);
-                        url.host = host->text == "localhost" ? std::string() : host->text;
-                        url.host_kind = url.host->empty() ? HostKind::Empty : host->kind;
+                        ORVANE_TRY_LET(host, parse_host(host_buffer, false));
+                        url.host = host.text == "localhost" ? std::string() : host.text;
+                        url.host_kind = url.host->empty() ? HostKind::Empty : host.kind;
                         host_buffer.clear();
                         state = State::PathStart;
                     }

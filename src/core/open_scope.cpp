@@ -66,21 +66,16 @@ Expected<std::string> project_path_for_key(const std::string& key, const Launche
 }
 
 Status open_in_scope(AppState& state, platform::OpenFacility& open, const std::string& target) {
-    auto config = snapshot_launcher_config(state);
-    ORVANE_TRY(config);
-    auto checked = check_open_scope(target, *config);
-    ORVANE_TRY(checked);
-    return open.open(*checked);
+    ORVANE_TRY_LET(config, snapshot_launcher_config(state));
+    ORVANE_TRY_LET(checked, check_open_scope(target, config));
+    return open.open(checked);
 }
 
 Status open_project_path(AppState& state, platform::OpenFacility& open, const std::string& path_key) {
-    auto config = snapshot_launcher_config(state);
-    ORVANE_TRY(config);
-    auto path = project_path_for_key(path_key, *config);
-    ORVANE_TRY(path);
-    auto checked = check_open_scope(*path, *config);
-    ORVANE_TRY(checked);
-    return open.open(*checked);
+    ORVANE_TRY_LET(config, snapshot_launcher_config(state));
+    ORVANE_TRY_LET(path, project_path_for_key(path_key, config));
+    ORVANE_TRY_LET(checked, check_open_scope(path, config));
+    return open.open(checked);
 }
 
 }  // namespace orvane

@@ -15,16 +15,14 @@ void append_optional(std::string& out, const std::optional<std::string>& text) {
 }
 
 Status read_bool_into(JsonReader& reader, bool& out) {
-    auto value = reader.read_bool();
-    ORVANE_TRY(value);
-    out = *value;
+    ORVANE_TRY_LET(value, reader.read_bool());
+    out = value;
     return ok_status();
 }
 
 Status read_optional_into(JsonReader& reader, std::optional<std::string>& out) {
-    auto value = reader.read_optional_string();
-    ORVANE_TRY(value);
-    out = std::move(*value);
+    ORVANE_TRY_LET(value, reader.read_optional_string());
+    out = std::move(value);
     return ok_status();
 }
 
@@ -68,7 +66,7 @@ Expected<std::string> encode_session_hint(const SessionState& state) {
 Expected<SessionState> session_state_from_text(std::string_view text) {
     SessionState state;
     JsonReader reader(text);
-    Status read = reader.read_struct(
+    ORVANE_TRY(reader.read_struct(
         "SessionState",
         {
             {"rememberMe", [&](JsonReader& r) { return read_bool_into(r, state.rememberMe); }},
@@ -77,8 +75,7 @@ Expected<SessionState> session_state_from_text(std::string_view text) {
              [&](JsonReader& r) { return read_bool_into(r, state.secureStorageAvailable); }},
             {"restored", [&](JsonReader& r) { return read_bool_into(r, state.restored); }},
             {"warning", [&](JsonReader& r) { return read_optional_into(r, state.warning); }, false},
-        });
-    ORVANE_TRY(read);
+        }));
     ORVANE_TRY(reader.finish());
     return state;
 }
@@ -92,9 +89,8 @@ SessionState load_session_hint() {
 }
 
 Status save_session_hint(const SessionState& state) {
-    auto text = encode_session_hint(state);
-    ORVANE_TRY(text);
-    return platform::write_file_atomic(session_hint_file_path(), *text);
+    ORVANE_TRY_LET(text, encode_session_hint(state));
+    return platform::write_file_atomic(session_hint_file_path(), text);
 }
 
 }  // namespace orvane

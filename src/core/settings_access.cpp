@@ -16,10 +16,9 @@ Expected<std::string> current_launcher_mode(AppState& state) {
 }
 
 Expected<std::vector<std::string>> list_game_ids() {
-    auto names = platform::list_dir(games_config_dir_path());
-    ORVANE_TRY(names);
+    ORVANE_TRY_LET(names, platform::list_dir(games_config_dir_path()));
     std::vector<std::string> ids;
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
         auto dot = name.rfind('.');
         if (dot == std::string::npos || dot == 0) continue;
         if (name.compare(dot + 1, std::string::npos, "json") != 0) continue;

@@ -43,10 +43,9 @@ std::vector<std::string> collect_game_log_sections() {
 }
 
 Expected<std::vector<std::string>> read_game_logs(AppState& state) {
-    auto mode = current_launcher_mode(state);
-    ORVANE_TRY(mode);
+    ORVANE_TRY_LET(mode, current_launcher_mode(state));
     auto sections = collect_game_log_sections();
-    if (*mode == "dev") return sections;
+    if (mode == "dev") return sections;
     // Outside dev, keep only what concerns the launcher log: a section header switches the filter.
     // The header is searched in place: a section can be as large as its log.
     std::vector<std::string> kept;

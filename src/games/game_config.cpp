@@ -10,18 +10,16 @@ namespace {
 
 std::function<Status(JsonReader&)> text_into(std::string& target) {
     return [&target](JsonReader& r) -> Status {
-        auto s = r.read_string();
-        ORVANE_TRY(s);
-        target = std::move(*s);
+        ORVANE_TRY_LET(s, r.read_string());
+        target = std::move(s);
         return ok_status();
     };
 }
 
 std::function<Status(JsonReader&)> port_into(std::uint16_t& target) {
     return [&target](JsonReader& r) -> Status {
-        auto n = r.read_unsigned("u16", 65535);
-        ORVANE_TRY(n);
-        target = static_cast<std::uint16_t>(*n);
+        ORVANE_TRY_LET(n, r.read_unsigned("u16", 65535));
+        target = static_cast<std::uint16_t>(n);
         return ok_status();
     };
 }
@@ -31,9 +29,8 @@ template <class T, class Read>
 std::function<Status(JsonReader&)> optional_into(std::optional<T>& slot, Read read) {
     return [&slot, read](JsonReader& r) -> Status {
         T value;
-        auto present = r.read_null_or([&](JsonReader& r) { return read(r, value); });
-        ORVANE_TRY(present);
-        if (*present) slot = std::move(value);
+        ORVANE_TRY_LET(present, r.read_null_or([&](JsonReader& r) { return read(r, value); }));
+        if (present) slot = std::move(value);
         else slot.reset();
         return ok_status();
     };
@@ -48,18 +45,16 @@ Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
             {"exe", text_into(mode.exe)},
             {"args", optional_into(mode.args, [](JsonReader& r, std::vector<std::string>& args) {
                  return r.read_seq([&](JsonReader& r) -> Status {
-                     auto s = r.read_string();
-                     ORVANE_TRY(s);
-                     args.push_back(std::move(*s));
+                     ORVANE_TRY_LET(s, r.read_string());
+                     args.push_back(std::move(s));
                      return ok_status();
                  });
              }),
              false},
             {"env", optional_into(mode.env, [](JsonReader& r, std::map<std::string, std::string>& env) {
                  return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
-                     auto s = r.read_string();
-                     ORVANE_TRY(s);
-                     env[key] = std::move(*s);  // a repeated key keeps its last value
+                     ORVANE_TRY_LET(s, r.read_string());
+                     env[key] = std::move(s);  // a repeated key keeps its last value
                      return ok_status();
                  });
              }),
@@ -72,7 +67,7 @@ Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
 Expected<GameConfig> parse_game_config_text(std::string_view text) {
     GameConfig config;
     JsonReader reader(text);
-    Status read = reader.read_struct(
+    ORVANE_TRY(reader.read_struct(
         "GameConfig",
         {
             {"clientRoot", text_into(config.clientRoot)},
@@ -81,9 +76,8 @@ Expected<GameConfig> parse_game_config_text(std::string_view text) {
             {"gamePort", port_into(config.gamePort)},
             {"serverHost",
              [&config](JsonReader& r) -> Status {
-                 auto s = r.read_optional_string();
-                 ORVANE_TRY(s);
-                 config.serverHost = std::move(*s);
+                 ORVANE_TRY_LET(s, r.read_optional_string());
+                 config.serverHost = std::move(s);
                  return ok_status();
              },
              false},
@@ -97,8 +91,7 @@ Expected<GameConfig> parse_game_config_text(std::string_view text) {
                      return ok_status();
                  });
              }},
-        });
-    ORVANE_TRY(read);
+        }));
     ORVANE_TRY(reader.finish());
     return config;
 }
@@ -126,9 +119,8 @@ platform::Path resolve_config_path(const std::string& text) {
 namespace {
 
 Expected<Json> read_game_file(const platform::Path& path) {
-    auto text = platform::read_text_file(path);
-    ORVANE_TRY(text);
-    return parse_json_text(*text);
+    ORVANE_TRY_LET(text, platform::read_text_file(path));
+    return parse_json_text(text);
 }
 
 // "json" exactly after the last dot; a name that is only a leading dot plus text has no extension.
@@ -142,23 +134,20 @@ bool has_json_extension(const std::string& name) {
 
 Expected<std::vector<Json>> list_games() {
     platform::Path dir = games_config_dir_path();
-    auto names = platform::list_dir(dir);
-    ORVANE_TRY(names);
+    ORVANE_TRY_LET(names, platform::list_dir(dir));
     std::vector<Json> games;
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
         if (!has_json_extension(name)) continue;
-        auto value = read_game_file(dir / name);
-        ORVANE_TRY(value);
-        games.push_back(std::move(*value));
+        ORVANE_TRY_LET(value, read_game_file(dir / name));
+        games.push_back(std::move(value));
     }
     return games;
 }
 
 Expected<Json> get_game_config(const std::string& game_id) {
-    auto ids = list_game_ids();
-    ORVANE_TRY(ids);
+    ORVANE_TRY_LET(ids, list_game_ids());
     bool known = false;
-    for (const auto& id : *ids) known = known || id == game_id;
+    for (const auto& id : ids) known = known || id == game_id;
     if (!known) return Error{"Unknown game id: " + game_id};
     return read_game_file(games_config_dir_path() / (game_id + ".json"));
 }

@@ -35,30 +35,27 @@ Expected<Path> ensure_inside_client_root(const Path& path, const Path& client_ro
 }
 
 Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
-    auto config = load_aion_game_config();
-    ORVANE_TRY(config);
-    auto mode = select_launch_mode(*config, launch_mode_id);
-    ORVANE_TRY(mode);
+    ORVANE_TRY_LET(config, load_aion_game_config());
+    ORVANE_TRY_LET(mode, select_launch_mode(config, launch_mode_id));
 
-    Path client_root = resolve_config_path(config->clientRoot);
-    auto program = ensure_inside_client_root(resolve_config_path(mode->exe), client_root, "Launcher executable");
-    ORVANE_TRY(program);
-    auto cwd = ensure_inside_client_root(resolve_config_path(mode->cwd), client_root, "Launcher cwd");
-    ORVANE_TRY(cwd);
-    if (!platform::is_existing_file(*program)) {
-        return Error{"Launcher executable is not a file: " + path_text_lossy(*program)};
+    Path client_root = resolve_config_path(config.clientRoot);
+    ORVANE_TRY_LET(program,
+                   ensure_inside_client_root(resolve_config_path(mode.exe), client_root, "Launcher executable"));
+    ORVANE_TRY_LET(cwd, ensure_inside_client_root(resolve_config_path(mode.cwd), client_root, "Launcher cwd"));
+    if (!platform::is_existing_file(program)) {
+        return Error{"Launcher executable is not a file: " + path_text_lossy(program)};
     }
-    if (!platform::is_existing_dir(*cwd)) return Error{"Launcher cwd is not a directory: " + path_text_lossy(*cwd)};
+    if (!platform::is_existing_dir(cwd)) return Error{"Launcher cwd is not a directory: " + path_text_lossy(cwd)};
 
     platform::DetachedProcess process;
-    process.program = program->native();
-    if (mode->args) process.args = *mode->args;
-    process.cwd = *cwd;
-    if (mode->env) {
-        for (const auto& [name, value] : *mode->env) process.env.emplace_back(name, value);
+    process.program = program.native();
+    if (mode.args) process.args = *mode.args;
+    process.cwd = cwd;
+    if (mode.env) {
+        for (const auto& [name, value] : *mode.env) process.env.emplace_back(name, value);
     }
     ORVANE_TRY(platform::start_detached(process));
-    return "Aion launch started via " + mode->id;
+    return "Aion launch started via " + mode.id;
 }
 
 Expected<std::string> launch_game(const std::string& game_id, const std::string& launch_mode_id) {
@@ -67,13 +64,11 @@ Expected<std::string> launch_game(const std::string& game_id, const std::string&
 }
 
 Expected<LaunchModeInspect> inspect_launch_mode_paths(const std::string& launch_mode_id) {
-    auto config = load_aion_game_config();
-    ORVANE_TRY(config);
-    auto mode = select_launch_mode(*config, launch_mode_id);
-    ORVANE_TRY(mode);
-    Path exe = resolve_config_path(mode->exe);
-    Path cwd = resolve_config_path(mode->cwd);
-    return LaunchModeInspect{mode->id, path_text_lossy(exe), path_text_lossy(cwd), platform::is_existing_file(exe),
+    ORVANE_TRY_LET(config, load_aion_game_config());
+    ORVANE_TRY_LET(mode, select_launch_mode(config, launch_mode_id));
+    Path exe = resolve_config_path(mode.exe);
+    Path cwd = resolve_config_path(mode.cwd);
+    return LaunchModeInspect{mode.id, path_text_lossy(exe), path_text_lossy(cwd), platform::is_existing_file(exe),
                              platform::is_existing_dir(cwd)};
 }
 

@@ -47,9 +47,8 @@ Expected<std::string> export_support_bundle() {
     if (platform::metadata_readable(samples)) {
         Path target = bundle / "contract-samples";
         ORVANE_TRY(create_bundle_dir(target));
-        auto names = platform::list_dir(samples);
-        ORVANE_TRY(names);
-        for (const auto& name : *names) {
+        ORVANE_TRY_LET(names, platform::list_dir(samples));
+        for (const auto& name : names) {
             Path source = samples / name;
             if (!platform::is_existing_file(source)) continue;
             std::string target_name = is_valid_utf8(name) ? name : "sample.json";

@@ -200,19 +200,18 @@ Expected<platform::HttpOutcome> send_api_request(AppState& state, const std::str
                                                  const std::optional<Json>& body,
                                                  const std::optional<std::string>& game,
                                                  const ApiRequestOptions& options) {
-    auto config = snapshot_launcher_config(state);
-    ORVANE_TRY(config);
+    ORVANE_TRY_LET(config, snapshot_launcher_config(state));
 
     ORVANE_TRY_LET(client, state.http_client.lock_or_error());
 
     platform::HttpRequest request;
     request.method = method;
-    request.url = join_api_url(config->apiBaseUrl, path);
+    request.url = join_api_url(config.apiBaseUrl, path);
     request.timeout_ms = options.timeout_ms;
     request.max_body_bytes = options.max_body_bytes;
     request.headers = {
         {"X-Orvane-Launcher-Version", kLauncherVersion},
-        {"X-Orvane-Launcher-Environment", config->environment},
+        {"X-Orvane-Launcher-Environment", config.environment},
         {"X-Orvane-Launcher-Platform", kLauncherPlatform},
     };
     if (game) request.headers.push_back({"X-Orvane-Launcher-Game", *game});

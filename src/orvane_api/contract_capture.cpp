@@ -109,10 +109,9 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
     if (row->has_body) body = Json{{"gameId", kCaptureGameId}};
     // The reply stays written text throughout: a large one never becomes a tree here.
     const ApiEndpoint& endpoint = api_endpoint(row->endpoint);
-    auto envelope = execute_api_request_written(state, endpoint.method, endpoint.path, body,
-                                                std::string(kCaptureGameId), options);
-    ORVANE_TRY(envelope);
-    EnvelopeParts parts = envelope_parts(envelope->text);
+    ORVANE_TRY_LET(envelope, execute_api_request_written(state, endpoint.method, endpoint.path, body,
+                                                         std::string(kCaptureGameId), options));
+    EnvelopeParts parts = envelope_parts(envelope.text);
 
     if (!parts.ok || *parts.ok != "true") {
         Json result = Json::object();
@@ -127,7 +126,7 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
 
     std::string redacted = parts.data ? redact_written_json(*parts.data) : "{}";
     const std::uint64_t status = meta_status(parts.meta);
-    envelope->text = std::string();  // the reply is no longer needed whole
+    envelope.text = std::string();  // the reply is no longer needed whole
 
     Path dir = contract_samples_dir_path();
     ORVANE_TRY(platform::create_dir_all(dir));
@@ -218,19 +217,17 @@ void update_contract_audit(const std::vector<ContractSample>& samples) {
 }
 
 Expected<WrittenJson> orvane_capture_contract(AppState& state, const std::string& endpoint_key) {
-    auto sample = capture_contract_sample(state, endpoint_key);
-    ORVANE_TRY(sample);
+    ORVANE_TRY_LET(sample, capture_contract_sample(state, endpoint_key));
     WrittenJson answer;
-    append_written_sample(answer.text, *sample);
+    append_written_sample(answer.text, sample);
     return answer;
 }
 
 Expected<WrittenJson> orvane_capture_all_contracts(AppState& state, const ApiRequestOptions& options) {
     std::vector<ContractSample> samples;
     for (const auto& row : contract_capture_endpoints()) {
-        auto sample = capture_contract_sample(state, row.key, options);
-        ORVANE_TRY(sample);
-        samples.push_back(std::move(*sample));
+        ORVANE_TRY_LET(sample, capture_contract_sample(state, row.key, options));
+        samples.push_back(std::move(sample));
     }
     update_contract_audit(samples);
     WrittenJson answer{R"({"ok":true,"data":[)"};

@@ -53,11 +53,10 @@ std::string status_line_text(std::uint16_t status) {
 }
 
 Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& timeouts) {
-    auto config = snapshot_launcher_config(state);
-    ORVANE_TRY(config);
+    ORVANE_TRY_LET(config, snapshot_launcher_config(state));
 
     ORVANE_TRY_LET(client, state.http_client.lock_or_error());
-    const std::string& base = config->apiBaseUrl;
+    const std::string& base = config.apiBaseUrl;
 
     auto send = [&](const platform::HttpRequest& request) -> platform::HttpOutcome {
         if (!*client) return platform::HttpFailure{};
@@ -102,14 +101,13 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
 }
 
 Expected<Json> api_health_check(AppState& state) {
-    auto config = snapshot_launcher_config(state);
-    ORVANE_TRY(config);
+    ORVANE_TRY_LET(config, snapshot_launcher_config(state));
 
     ORVANE_TRY_LET(client, state.http_client.lock_or_error());
     // The stored base without its trailing '/', not join_api_url: no trimming, no https for the
     // production host.
     std::string url =
-        std::string(without_trailing_slashes(config->apiBaseUrl)) + api_endpoint(ApiEndpointId::Bootstrap).path;
+        std::string(without_trailing_slashes(config.apiBaseUrl)) + api_endpoint(ApiEndpointId::Bootstrap).path;
     platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
     if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
     if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) return Json("API unreachable: " + f->description);

@@ -191,10 +191,9 @@ Expected<std::string> locate_program(const std::string& program) {
 
 Status start_detached(const DetachedProcess& process) {
     if (auto valid = check_exec_texts(process.program, process.args, process.env); !valid) return valid;
-    auto path = locate_program(process.program);
-    ORVANE_TRY(path);
+    ORVANE_TRY_LET(path, locate_program(process.program));
     ExecImage image;
-    fill_exec_image(image, *path, process.program, process.args, process.env);
+    fill_exec_image(image, path, process.program, process.args, process.env);
     image.seal();
     std::string cwd = process.cwd ? process.cwd->native() : std::string();
 
@@ -242,10 +241,9 @@ Status start_detached(const DetachedProcess& process) {
 
 Expected<CapturedRun> run_and_capture(const std::string& program, const std::vector<std::string>& args) {
     ORVANE_TRY(check_exec_texts(program, args, {}));
-    auto path = locate_program(program);
-    ORVANE_TRY(path);
+    ORVANE_TRY_LET(path, locate_program(program));
     ExecImage image;
-    fill_exec_image(image, *path, program, args, {});
+    fill_exec_image(image, path, program, args, {});
     image.seal();
 
     int report[2], out[2], err[2];
