@@ -16,12 +16,12 @@ using CommandValue = std::variant<Json, WrittenJson>;
 using CommandAnswer = Expected<CommandValue>;
 
 inline CommandAnswer to_command_answer(CommandResult result) {
-    ORVANE_TRY(result);
-    return CommandValue(std::move(*result));
+    ORVANE_TRY_LET(value, std::move(result));
+    return CommandValue(std::move(value));
 }
 inline CommandAnswer to_command_answer(Expected<WrittenJson> result) {
-    ORVANE_TRY(result);
-    return CommandValue(std::move(*result));
+    ORVANE_TRY_LET(value, std::move(result));
+    return CommandValue(std::move(value));
 }
 
 inline Json to_json_value(Unit) { return nullptr; }
@@ -56,8 +56,8 @@ template <class T>
 CommandResult to_command_result(Expected<T> result) {
     static_assert(kHasJsonValue<T>, "a command's value type needs Json to_json_value(const T&) beside the type");
     if constexpr (kHasJsonValue<T>) {
-        ORVANE_TRY(result);
-        return to_json_value(std::move(*result));
+        ORVANE_TRY_LET(value, std::move(result));
+        return to_json_value(std::move(value));
     } else {
         return Error{"no JSON form"};  // not reached: the assertion above fails the build
     }

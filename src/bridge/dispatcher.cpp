@@ -20,10 +20,9 @@ CommandResult dispatch_command(CommandContext& context, const std::string& name,
 
 CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
                                const std::string& name, const Json& args) {
-    auto answer = answer_command(table, context, name, args);
-    ORVANE_TRY(answer);
-    if (auto* value = std::get_if<Json>(&*answer)) return std::move(*value);
-    auto value = parse_json_text(std::get<WrittenJson>(*answer).text);
+    ORVANE_TRY_LET(answer, answer_command(table, context, name, args));
+    if (auto* value = std::get_if<Json>(&answer)) return std::move(*value);
+    auto value = parse_json_text(std::get<WrittenJson>(answer).text);
     if (!value) return Error{"command " + name + " answered malformed JSON: " + value.error()};
     return value;
 }
@@ -55,9 +54,8 @@ CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContex
     }
 
     if (auto refusal = refusal_of(*row)) {
-        auto mode = current_launcher_mode(context.state);
-        ORVANE_TRY(mode);
-        if (*mode != "dev") return Error{std::move(*refusal)};
+        ORVANE_TRY_LET(mode, current_launcher_mode(context.state));
+        if (mode != "dev") return Error{std::move(*refusal)};
     }
 
     // An unexpected failure inside a body rejects the call; a lock it held is marked broken

@@ -80,10 +80,9 @@ Status validate_launcher_config(const LauncherConfig& config) {
     if (is_blank_text(config.projectRoot) || is_blank_text(config.logsDir)) {
         return Error{"projectRoot/logsDir cannot be empty"};
     }
-    auto ids = list_game_ids();
-    ORVANE_TRY(ids);
+    ORVANE_TRY_LET(ids, list_game_ids());
     std::string available;
-    for (const auto& id : *ids) {
+    for (const auto& id : ids) {
         if (id == config.activeGameId) return ok_status();
         if (!available.empty()) available += ", ";
         available += id;
@@ -94,11 +93,10 @@ Status validate_launcher_config(const LauncherConfig& config) {
 Expected<LauncherConfig> update_launcher_settings(AppState& state, const Json& partial) {
     ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
     ORVANE_TRY(check_production_lock(*lock, partial));
-    auto merged = merge_partial_settings(*lock, partial);
-    if (!merged) return merged;
-    ORVANE_TRY(validate_launcher_config(*merged));
-    ORVANE_TRY(save_launcher_config_file(*merged));
-    *lock = *merged;
+    ORVANE_TRY_LET(merged, merge_partial_settings(*lock, partial));
+    ORVANE_TRY(validate_launcher_config(merged));
+    ORVANE_TRY(save_launcher_config_file(merged));
+    *lock = merged;
     (void)write_launcher_log(kSettingsUpdatedLogLine);
     return merged;
 }

@@ -24,9 +24,8 @@ Expected<LauncherConfig> read_config(JsonReader& reader) {
     for (const auto& field : launcher_config_fields()) {
         auto member = field.member;
         fields.push_back({field.name, [&config, member](JsonReader& r) -> Status {
-                              auto value = r.read_string();
-                              ORVANE_TRY(value);
-                              config.*member = std::move(*value);
+                              ORVANE_TRY_LET(value, r.read_string());
+                              config.*member = std::move(value);
                               return ok_status();
                           }});
     }
