@@ -15,8 +15,8 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,7 +242,6 @@ std::string game_file(std::size_t i) {
     return game.dump(2);
 }
 
-
 struct Options {
     bool quick = false;
     std::string harness;
@@ -250,8 +249,8 @@ struct Options {
     std::size_t max_reply_bytes = static_cast<std::size_t>(-1);  // larger reply sizes are left out
 };
 
-void add_row(bench::Table& table, const std::string& scenario, double size, const std::string& unit,
-             double data_bytes, const Run& run) {
+void add_row(bench::Table& table, const std::string& scenario, double size, const std::string& unit, double data_bytes,
+             const Run& run) {
     bench::Row row;
     row.scenario = scenario;
     row.size = size;
@@ -291,9 +290,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--quick") opt.quick = true;
-        else if (a == "--harness" && i + 1 < argc) opt.harness = argv[++i];
-        else if (a == "--json" && i + 1 < argc) opt.json_path = argv[++i];
-        else if (a == "--max-reply-bytes" && i + 1 < argc) opt.max_reply_bytes = std::stoull(argv[++i]);
+        else if (a == "--harness" && i + 1 < argc)
+            opt.harness = argv[++i];
+        else if (a == "--json" && i + 1 < argc)
+            opt.json_path = argv[++i];
+        else if (a == "--max-reply-bytes" && i + 1 < argc)
+            opt.max_reply_bytes = std::stoull(argv[++i]);
         else {
             std::cerr << "usage: orvane-backend-bench --harness PATH [--quick] [--json FILE] [--max-reply-bytes N]\n";
             return 2;
@@ -354,7 +356,8 @@ int main(int argc, char** argv) {
             double body_bytes = static_cast<double>(body.size());
             service.set_body(std::move(body));
             add_row(table, std::string("orvane_get_bootstrap (") + shape + ")", static_cast<double>(bytes) / 1024.0,
-                    "KB", body_bytes, run_harness(spawner, root.path(), call_line("orvane_get_bootstrap", Json::object()), repeats));
+                    "KB", body_bytes,
+                    run_harness(spawner, root.path(), call_line("orvane_get_bootstrap", Json::object()), repeats));
         }
     }
 
@@ -375,8 +378,8 @@ int main(int argc, char** argv) {
         std::string text = log_text(mb << 20);
         write_file(root.path() / "logs" / "launcher.log", text);
         add_row(table, "export_support_bundle", static_cast<double>(mb), "MB", static_cast<double>(text.size()),
-                run_harness(spawner, root.path(),
-                            call_line("export_support_bundle", Json{{"includeAionLogs", false}}), repeats));
+                run_harness(spawner, root.path(), call_line("export_support_bundle", Json{{"includeAionLogs", false}}),
+                            repeats));
     }
 
     std::cerr << "trivial calls in one process\n";

@@ -25,8 +25,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     if (!bare->listed) {
         bare->listed = true;
         if (DIR* dir = ::opendir("config/games")) {
-            while (::readdir(dir)) {
-            }
+            while (::readdir(dir)) {}
             ::closedir(dir);
         }
     }
@@ -68,9 +67,9 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::orvane", G_CALLBACK(on_message), &bare);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "orvane", nullptr);
-    bare.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                             content, "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                             nullptr));
+    bare.view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                     "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Bare page");

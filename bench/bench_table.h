@@ -42,8 +42,8 @@ inline std::string factor_text(double now, double before) {
 inline void print_table(std::ostream& out, const Table& table) {
     char line[320];
     out << "\n" << table.title << "\n";
-    std::snprintf(line, sizeof line, "%-32s %10s %-5s %10s %9s %10s %9s %9s %10s %10s %s\n", "scenario", "size",
-                  "", "time s", "growth", "peak MiB", "growth", "size", "peak/data", "over base", "");
+    std::snprintf(line, sizeof line, "%-32s %10s %-5s %10s %9s %10s %9s %9s %10s %10s %s\n", "scenario", "size", "",
+                  "time s", "growth", "peak MiB", "growth", "size", "peak/data", "over base", "");
     out << line;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Row& r = table.rows[i];
@@ -55,7 +55,8 @@ inline void print_table(std::ostream& out, const Table& table) {
             per_data = buf;
         }
         char over_base[32] = "";
-        if (table.base_mib > 0 && r.peak_mib > 0) std::snprintf(over_base, sizeof over_base, "%.1f", r.peak_mib - table.base_mib);
+        if (table.base_mib > 0 && r.peak_mib > 0)
+            std::snprintf(over_base, sizeof over_base, "%.1f", r.peak_mib - table.base_mib);
         char peak[32] = "";
         if (r.peak_mib > 0) std::snprintf(peak, sizeof peak, "%.1f", r.peak_mib);
         std::snprintf(line, sizeof line, "%-32s %10g %-5s %10.4f %9s %10s %9s %9s %10s %10s %s\n", r.scenario.c_str(),
@@ -72,9 +73,9 @@ inline orvane::Json table_json(const Table& table) {
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Row& r = table.rows[i];
         const Row* p = previous_of_scenario(table, i);
-        orvane::Json row = {{"scenario", r.scenario}, {"size", r.size},       {"unit", r.unit},
-                            {"dataBytes", r.data_bytes}, {"seconds", r.seconds}, {"peakMiB", r.peak_mib},
-                            {"ok", r.ok}};
+        orvane::Json row = {
+            {"scenario", r.scenario}, {"size", r.size},        {"unit", r.unit}, {"dataBytes", r.data_bytes},
+            {"seconds", r.seconds},   {"peakMiB", r.peak_mib}, {"ok", r.ok}};
         if (p) {
             row["sizeGrowth"] = p->size > 0 ? r.size / p->size : 0.0;
             row["timeGrowth"] = p->seconds > 0 ? r.seconds / p->seconds : 0.0;

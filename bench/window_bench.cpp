@@ -5,8 +5,8 @@
 // the bridge round trip through WebDriver on the automation builds. Further A B pairs that stop at
 // the first page command add samples to the start-up figures.
 #include <dirent.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,10 +59,14 @@ struct Tree {
         fs::create_directories(root / "src-desktop");
         fs::create_directories(root / "config" / "games");
         fs::create_directories(home);
-        Json settings = {{"projectRoot", root.string()},       {"activeGameId", "aion35"},
-                         {"theme", "neon-dark"},               {"logsDir", (root / "logs").string()},
-                         {"apiBaseUrl", "http://127.0.0.1:9"}, {"productionApiBaseUrl", "https://orvane.example"},
-                         {"environment", "development"},       {"mode", "player"}};
+        Json settings = {{"projectRoot", root.string()},
+                         {"activeGameId", "aion35"},
+                         {"theme", "neon-dark"},
+                         {"logsDir", (root / "logs").string()},
+                         {"apiBaseUrl", "http://127.0.0.1:9"},
+                         {"productionApiBaseUrl", "https://orvane.example"},
+                         {"environment", "development"},
+                         {"mode", "player"}};
         orvane::testing::write_text(root / "config" / "launcher.config.json", settings.dump(2));
     }
     Env env(const std::string& display) const { return orvane::e2e::desktop_env(home, display); }
@@ -167,7 +171,9 @@ Sample measure_run(const std::string& program, const std::string& display, const
     bool seen = false;
     auto first = start;
     while (!seen) {
-        struct pollfd pfd {watch_fd, POLLIN, 0};
+        struct pollfd pfd {
+            watch_fd, POLLIN, 0
+        };
         if (::poll(&pfd, 1, 30000) != 1) break;
         first = std::chrono::steady_clock::now();
         char events[4096];
@@ -207,8 +213,7 @@ double round_trip_ms(const std::string& binary, const std::string& command, cons
     int port = orvane::e2e::free_loopback_port();
     std::vector<std::string> driver_argv = {opt.webdriver, "--port=" + std::to_string(port), "--host=127.0.0.1"};
     if (cpu) driver_argv.insert(driver_argv.begin(), {"/usr/bin/taskset", "-c", std::to_string(*cpu)});
-    Child driver(driver_argv, tree.root,
-                 tree.env(display), tree.dir.path());
+    Child driver(driver_argv, tree.root, tree.env(display), tree.dir.path());
     WebDriver client(port);
     if (!orvane::e2e::eventually([&] { return client.ready(); }, std::chrono::seconds(30))) return -1;
     Json caps = {{"capabilities",
@@ -232,8 +237,7 @@ double round_trip_ms(const std::string& binary, const std::string& command, cons
     Json ms = client.request("POST", session + "/execute/async", &body)["value"];
     try {
         client.request("DELETE", session);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return ms.is_number() ? ms.get<double>() : -1;
 }
 
@@ -251,11 +255,16 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--quick") opt.quick = true;
-        else if (a == "--launcher") opt.launcher = next();
-        else if (a == "--launcher-automation") opt.launcher_automation = next();
-        else if (a == "--bare") opt.bare = next();
-        else if (a == "--webdriver") opt.webdriver = next();
-        else if (a == "--json") opt.json_path = next();
+        else if (a == "--launcher")
+            opt.launcher = next();
+        else if (a == "--launcher-automation")
+            opt.launcher_automation = next();
+        else if (a == "--bare")
+            opt.bare = next();
+        else if (a == "--webdriver")
+            opt.webdriver = next();
+        else if (a == "--json")
+            opt.json_path = next();
         else {
             std::cerr << "usage: orvane-window-bench --launcher P --launcher-automation P --bare P --webdriver P "
                          "[--quick] [--json FILE]\n";
@@ -300,7 +309,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= pairs; ++i) {
         double a = round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls);
         double b = round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls);
-        double a1 = round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls, last_cpu);
+        double a1 =
+            round_trip_ms(opt.launcher_automation, "get_launcher_mode", xserver.display(), opt, calls, last_cpu);
         double b1 = round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls, last_cpu);
         std::cerr << "  round trip " << i << (i == 0 ? " (warm-up)" : "") << ": launcher " << a << " ms, bare " << b
                   << " ms; on one CPU: launcher " << a1 << " ms, bare " << b1 << " ms\n";
@@ -313,8 +323,7 @@ int main(int argc, char** argv) {
 
     bench::Table table;
     table.title = "window beside a bare GTK + WebKitGTK page (medians of " + std::to_string(pairs) +
-                  " A B pairs, start-up of " + std::to_string(launcher_starts.size()) +
-                  "; ratio = launcher / bare)";
+                  " A B pairs, start-up of " + std::to_string(launcher_starts.size()) + "; ratio = launcher / bare)";
     bool all_ok = true;
     for (const auto& s : launcher) all_ok = all_ok && s.ok;
     for (const auto& s : bare) all_ok = all_ok && s.ok;

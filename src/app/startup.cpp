@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
+#include "base/json.h"
 #include "core/launcher_root.h"
 #include "core/session_hint.h"
-#include "base/json.h"
-#include "platform/fs.h"
 #include "core/settings_file.h"
+#include "platform/fs.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 // session hint, application state. A failure is the fatal message for standard error.
 #include <memory>
 
-#include "core/app_state.h"
 #include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 

@@ -61,10 +61,8 @@ std::string describe_unexpected(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null: return "null";
         case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Json::value_t::number_unsigned:
-            return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-        case Json::value_t::number_integer:
-            return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+        case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+        case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
         case Json::value_t::number_float:
             return "floating point `" + format_float_with_point(value.get<double>()) + "`";
         case Json::value_t::string: return "string " + debug_quote(value.get_ref<const std::string&>());

@@ -1,6 +1,7 @@
 #pragma once
 // JSON values keep their keys in insertion order everywhere in the launcher.
 #include <nlohmann/json.hpp>
+
 #include <string>
 #include <string_view>
 

@@ -153,7 +153,8 @@ Expected<JsonReader::Number> JsonReader::parse_number() {
         while (is_digit(peek())) {
             std::uint64_t digit = *peek() - '0';
             if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-            else significand = significand * 10 + digit;
+            else
+                significand = significand * 10 + digit;
             eat();
         }
     } else {
@@ -182,7 +183,8 @@ Expected<JsonReader::Number> JsonReader::parse_number() {
             n.u = significand;
             return n;
         }
-        if (significand != 0 && significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+        if (significand != 0 &&
+            significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
             n.kind = Number::Signed;
             n.i = static_cast<std::int64_t>(0 - significand);
             return n;

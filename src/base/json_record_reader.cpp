@@ -1,7 +1,6 @@
 // Typed reads of records, as serde's derived readers read them: strings, booleans, unsigned
 // numbers, optional values, sequences, maps and structs (by name or by position).
 #include "base/json_reader.h"
-
 #include "base/json_reader_detail.h"
 
 namespace orvane {
@@ -37,10 +36,8 @@ Expected<std::uint64_t> JsonReader::read_unsigned(const char* type_name, std::ui
         case Number::Unsigned:
             if (n.u > max) return error("invalid value: " + describe_number(n) + ", expected " + expected);
             return n.u;
-        case Number::Signed:
-            return error("invalid value: " + describe_number(n) + ", expected " + expected);
-        case Number::Float:
-            return error("invalid type: " + describe_number(n) + ", expected " + expected);
+        case Number::Signed: return error("invalid value: " + describe_number(n) + ", expected " + expected);
+        case Number::Float: return error("invalid type: " + describe_number(n) + ", expected " + expected);
     }
     return error("invalid number");
 }

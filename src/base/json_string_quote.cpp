@@ -50,7 +50,8 @@ void append_quoted_as(std::string& out, std::string_view text) {
 
 void append_quoted(std::string& out, std::string_view text, QuoteStyle style) {
     if (style == QuoteStyle::Json) append_quoted_as<QuoteStyle::Json>(out, text);
-    else append_quoted_as<QuoteStyle::ErrorMessage>(out, text);
+    else
+        append_quoted_as<QuoteStyle::ErrorMessage>(out, text);
 }
 
 std::string json_string_literal(std::string_view text) {

@@ -67,7 +67,8 @@ std::size_t written_value_end(std::string_view text, std::size_t at) {
                 continue;
             }
             if (d == '{' || d == '[') ++depth;
-            else if ((d == '}' || d == ']') && --depth == 0) return i + 1;
+            else if ((d == '}' || d == ']') && --depth == 0)
+                return i + 1;
             ++i;
         }
     }

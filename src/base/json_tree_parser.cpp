@@ -25,7 +25,8 @@ public:
         }
         members_.emplace_back(std::move(key), std::move(value));
         if (!slots_.empty()) insert(members_.size() - 1);
-        else if (members_.size() > kDirectSearchLimit) rebuild(64);
+        else if (members_.size() > kDirectSearchLimit)
+            rebuild(64);
     }
 
     Json take() {

@@ -22,7 +22,14 @@ Status JsonReader::skip_string_body() {
         auto e = next();
         if (!e) return error(kEofString);
         switch (*e) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't': break;
             case 'u':
                 if (index_ + 4 > text_.size()) {
                     index_ = text_.size();

@@ -1,9 +1,9 @@
+#include "base/unicode_text.h"
+
 #include <unicase.h>
 #include <unistr.h>
 
 #include <cstdlib>
-
-#include "base/unicode_text.h"
 
 namespace orvane {
 namespace {
@@ -23,14 +23,26 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size
     std::size_t len;
     unsigned char lo = 0x80, hi = 0xBF;
     if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) { len = 3; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) { len = 3; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) { len = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) { len = 4; hi = 0x8F; }
-    else return invalid(1);
+    else if (c == 0xE0) {
+        len = 3;
+        lo = 0xA0;
+    } else if (c >= 0xE1 && c <= 0xEC)
+        len = 3;
+    else if (c == 0xED) {
+        len = 3;
+        hi = 0x9F;
+    } else if (c >= 0xEE && c <= 0xEF)
+        len = 3;
+    else if (c == 0xF0) {
+        len = 4;
+        lo = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3)
+        len = 4;
+    else if (c == 0xF4) {
+        len = 4;
+        hi = 0x8F;
+    } else
+        return invalid(1);
     if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return invalid(1);
     for (std::size_t k = 2; k < len; ++k) {
         if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) return invalid(k);
@@ -40,11 +52,10 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size
 
 }  // namespace
 
-
 std::string to_upper_unicode(std::string_view utf8) {
     std::size_t length = 0;
-    uint8_t* mapped = u8_toupper(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), nullptr,
-                                 nullptr, nullptr, &length);
+    uint8_t* mapped =
+        u8_toupper(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), nullptr, nullptr, nullptr, &length);
     if (!mapped) return std::string(utf8);
     std::string out(reinterpret_cast<const char*>(mapped), length);
     std::free(mapped);
@@ -53,8 +64,7 @@ std::string to_upper_unicode(std::string_view utf8) {
 
 bool is_unicode_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view trim_unicode_white_space(std::string_view utf8) {

@@ -34,7 +34,8 @@ std::u32string decode_utf8(std::string_view text) {
         for (std::size_t k = 1; ok && k < len; ++k) {
             auto b = static_cast<unsigned char>(text[i + k]);
             if ((b & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (b & 0x3F);
+            else
+                cp = (cp << 6) | (b & 0x3F);
         }
         if (ok) {
             // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
@@ -71,11 +72,24 @@ int hex_value(char32_t c) {
 
 bool is_forbidden_host(char32_t c) {
     switch (c) {
-        case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':': case '<':
-        case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
-        default:
-            return false;
+        case 0x00:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|': return true;
+        default: return false;
     }
 }
 bool is_forbidden_domain(char32_t c) { return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
@@ -91,8 +105,7 @@ bool in_encode_set(char32_t c, EncodeSet set) {
     if (set == EncodeSet::SpecialQuery) return query || c == '\'';
     bool path = query || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
     if (set == EncodeSet::Path) return path;
-    return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') ||
-           c == '|';
+    return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
 }
 
 void percent_encode_into(std::string& out, char32_t c, EncodeSet set) {
@@ -159,9 +172,12 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
         auto c = static_cast<unsigned char>(ch);
         int digit;
         if (radix == 16 && is_ascii_hex(c)) digit = hex_value(c);
-        else if (radix == 10 && is_ascii_digit(c)) digit = c - '0';
-        else if (radix == 8 && c >= '0' && c <= '7') digit = c - '0';
-        else return std::nullopt;
+        else if (radix == 10 && is_ascii_digit(c))
+            digit = c - '0';
+        else if (radix == 8 && c >= '0' && c <= '7')
+            digit = c - '0';
+        else
+            return std::nullopt;
         value = value * radix + digit;
         if (value > (std::uint64_t{1} << 40)) value = std::uint64_t{1} << 40;  // far past any valid part
     }
@@ -248,14 +264,17 @@ Expected<Host> parse_ipv6(std::u32string_view input) {
                 int ipv4_piece = -1;
                 if (numbers_seen > 0) {
                     if (at(p) == '.' && numbers_seen < 4) ++p;
-                    else return Error{kInvalidIPv6};
+                    else
+                        return Error{kInvalidIPv6};
                 }
                 if (!is_ascii_digit(at(p))) return Error{kInvalidIPv6};
                 while (is_ascii_digit(at(p))) {
                     int number = static_cast<int>(at(p) - '0');
                     if (ipv4_piece == -1) ipv4_piece = number;
-                    else if (ipv4_piece == 0) return Error{kInvalidIPv6};
-                    else ipv4_piece = ipv4_piece * 10 + number;
+                    else if (ipv4_piece == 0)
+                        return Error{kInvalidIPv6};
+                    else
+                        ipv4_piece = ipv4_piece * 10 + number;
                     if (ipv4_piece > 255) return Error{kInvalidIPv6};
                     ++p;
                 }
@@ -422,8 +441,23 @@ void shorten_path(Url& url) {
 }
 
 enum class State {
-    SchemeStart, Scheme, NoScheme, SpecialAuthoritySlashes, PathOrAuthority, SpecialAuthorityIgnoreSlashes,
-    Authority, Host, Port, File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
+    SchemeStart,
+    Scheme,
+    NoScheme,
+    SpecialAuthoritySlashes,
+    PathOrAuthority,
+    SpecialAuthorityIgnoreSlashes,
+    Authority,
+    Host,
+    Port,
+    File,
+    FileSlash,
+    FileHost,
+    PathStart,
+    Path,
+    OpaquePath,
+    Query,
+    Fragment,
 };
 
 }  // namespace
@@ -490,8 +524,8 @@ Expected<Url> parse_url(std::string_view text) {
 
     Url url;
     State state = State::SchemeStart;
-    std::string buffer;                 // ASCII text or percent-encoded text
-    std::u32string host_buffer;         // code points for the host states
+    std::string buffer;          // ASCII text or percent-encoded text
+    std::u32string host_buffer;  // code points for the host states
     bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
     const auto n = static_cast<std::ptrdiff_t>(input.size());
 
@@ -534,8 +568,7 @@ Expected<Url> parse_url(std::string_view text) {
                     p = -1;
                 }
                 break;
-            case State::NoScheme:
-                return Error{kRelativeWithoutBase};
+            case State::NoScheme: return Error{kRelativeWithoutBase};
             case State::SpecialAuthoritySlashes:
                 if (c == '/' && remaining_starts(p, '/')) {
                     state = State::SpecialAuthorityIgnoreSlashes;
@@ -568,8 +601,7 @@ Expected<Url> parse_url(std::string_view text) {
                             password_token_seen = true;
                             continue;
                         }
-                        percent_encode_into(password_token_seen ? url.password : url.username, cp,
-                                            EncodeSet::Userinfo);
+                        percent_encode_into(password_token_seen ? url.password : url.username, cp, EncodeSet::Userinfo);
                     }
                     host_buffer.clear();
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
@@ -618,7 +650,8 @@ Expected<Url> parse_url(std::string_view text) {
                         if (significant.size() > 5 || std::stoul(significant) > 65535) return Error{kInvalidPort};
                         auto port = static_cast<std::uint16_t>(std::stoul(significant));
                         if (default_port(url.scheme) == port) url.port.reset();
-                        else url.port = port;
+                        else
+                            url.port = port;
                         buffer.clear();
                     }
                     state = State::PathStart;

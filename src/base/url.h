@@ -13,9 +13,9 @@ namespace orvane {
 enum class HostKind { Domain, IPv4, IPv6, Opaque, Empty };
 
 struct Url {
-    std::string scheme;    // lower case, without ':'
-    std::string username;  // percent-encoded
-    std::string password;  // percent-encoded
+    std::string scheme;               // lower case, without ':'
+    std::string username;             // percent-encoded
+    std::string password;             // percent-encoded
     std::optional<std::string> host;  // serialised: IPv6 in brackets, domains in ASCII lower case
     HostKind host_kind = HostKind::Empty;
     std::optional<std::uint16_t> port;  // absent when omitted or equal to the scheme's default

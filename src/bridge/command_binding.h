@@ -33,11 +33,16 @@ struct BoundArg {
     operator const T&() const { return value; }
 };
 
-template <ArgKey Key> using Text = BoundArg<Key, ArgKind::Text, std::string>;
-template <ArgKey Key> using Flag = BoundArg<Key, ArgKind::Boolean, bool>;
-template <ArgKey Key> using Count = BoundArg<Key, ArgKind::UnsignedInteger, std::uint64_t>;
-template <ArgKey Key> using MaybeText = BoundArg<Key, ArgKind::OptionalText, std::optional<std::string>>;
-template <ArgKey Key> using AnyValue = BoundArg<Key, ArgKind::JsonValue, Json>;
+template <ArgKey Key>
+using Text = BoundArg<Key, ArgKind::Text, std::string>;
+template <ArgKey Key>
+using Flag = BoundArg<Key, ArgKind::Boolean, bool>;
+template <ArgKey Key>
+using Count = BoundArg<Key, ArgKind::UnsignedInteger, std::uint64_t>;
+template <ArgKey Key>
+using MaybeText = BoundArg<Key, ArgKind::OptionalText, std::optional<std::string>>;
+template <ArgKey Key>
+using AnyValue = BoundArg<Key, ArgKind::JsonValue, Json>;
 
 namespace binding {
 

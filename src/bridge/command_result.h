@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.h"
 #include "base/json.h"
+#include "base/result.h"
 
 namespace orvane {
 
@@ -48,7 +48,9 @@ Json to_json_value(std::vector<T>&& items) {
 // Whether a value type has its JSON form: a `to_json_value` overload declared beside the type, in its
 // namespace, where argument lookup finds it; a vector's items need theirs.
 template <class T>
-inline constexpr bool kHasJsonValue = requires(T&& value) { to_json_value(std::move(value)); };
+inline constexpr bool kHasJsonValue = requires(T&& value) {
+    to_json_value(std::move(value));
+};
 template <class T>
 inline constexpr bool kHasJsonValue<std::vector<T>> = kHasJsonValue<T>;
 

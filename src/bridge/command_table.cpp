@@ -32,65 +32,64 @@ using C = CommandContext;
 // argument key and kind, in decode order.
 const std::vector<CommandRow>& command_table() {
     static const std::vector<CommandRow> rows = {
-        command("get_launcher_settings", kAnyone, [](C& c) { return to_command_result(get_launcher_settings(c.state)); }),
-        command("load_launcher_config", kAnyone, [](C& c) { return to_command_result(get_launcher_settings(c.state)); }),
-        command("update_launcher_settings", kAnyone, [](C& c, AnyValue<"partialSettings"> partial) {
-            return to_command_result(update_launcher_settings(c.state, partial));
-        }),
-        command("reset_launcher_settings", kAnyone, [](C& c) { return to_command_result(reset_launcher_settings(c.state)); }),
+        command("get_launcher_settings", kAnyone,
+                [](C& c) { return to_command_result(get_launcher_settings(c.state)); }),
+        command("load_launcher_config", kAnyone,
+                [](C& c) { return to_command_result(get_launcher_settings(c.state)); }),
+        command("update_launcher_settings", kAnyone,
+                [](C& c, AnyValue<"partialSettings"> partial) {
+                    return to_command_result(update_launcher_settings(c.state, partial));
+                }),
+        command("reset_launcher_settings", kAnyone,
+                [](C& c) { return to_command_result(reset_launcher_settings(c.state)); }),
         command("get_launcher_mode", kAnyone, [](C& c) { return to_command_result(get_launcher_mode(c.state)); }),
-        command("set_launcher_mode", kAnyone, [](C& c, Text<"mode"> mode) {
-            return to_command_result(set_launcher_mode(c.state, mode));
-        }),
+        command("set_launcher_mode", kAnyone,
+                [](C& c, Text<"mode"> mode) { return to_command_result(set_launcher_mode(c.state, mode)); }),
         command("session_get_status", kAnyone, [](C& c) { return to_command_result(session_get_status(c.state)); }),
         command("session_restore", kAnyone, [](C& c) { return to_command_result(session_restore(c.state)); }),
         command("session_clear", kAnyone, [](C& c) { return to_command_result(session_clear(c.state)); }),
-        command("session_store_secure", kAnyone, [](C& c, Flag<"rememberMe"> remember, MaybeText<"loginHint"> hint) {
-            return to_command_result(session_store_secure(c.state, remember, hint));
-        }),
-        command("write_launcher_log", kAnyone, [](C&, Text<"message"> message) {
-            return to_command_result(write_launcher_log(message));
-        }),
+        command("session_store_secure", kAnyone,
+                [](C& c, Flag<"rememberMe"> remember, MaybeText<"loginHint"> hint) {
+                    return to_command_result(session_store_secure(c.state, remember, hint));
+                }),
+        command("write_launcher_log", kAnyone,
+                [](C&, Text<"message"> message) { return to_command_result(write_launcher_log(message)); }),
         command("write_launcher_log_level", kAnyone,
                 [](C&, Text<"level"> level, Text<"area"> area, Text<"message"> message, MaybeText<"details"> details) {
                     return to_command_result(write_launcher_log_level(level, area, message, details));
                 }),
         command("clear_launcher_log", kAnyone, [](C&) { return to_command_result(clear_launcher_log()); }),
-        command("open_url", kAnyone, [](C& c, Text<"url"> url) {
-            return to_command_result(open_in_scope(c.state, c.open, url));
-        }),
-        command("open_path", kAnyone, [](C& c, Text<"path"> path) {
-            return to_command_result(open_in_scope(c.state, c.open, path));
-        }),
+        command("open_url", kAnyone,
+                [](C& c, Text<"url"> url) { return to_command_result(open_in_scope(c.state, c.open, url)); }),
+        command("open_path", kAnyone,
+                [](C& c, Text<"path"> path) { return to_command_result(open_in_scope(c.state, c.open, path)); }),
         command("open_project_path", require_dev_mode(),
                 [](C& c, Text<"pathKey"> key) { return to_command_result(open_project_path(c.state, c.open, key)); }),
         command("get_launcher_resolved_paths", require_dev_mode(),
                 [](C&) { return to_command_result(get_launcher_resolved_paths()); }),
         command("list_games", kAnyone, [](C&) { return to_command_result(list_games()); }),
-        command("get_game_config", kAnyone, [](C&, Text<"gameId"> game) { return to_command_result(get_game_config(game)); }),
-        command("launch_game", kAnyone, [](C&, Text<"gameId"> game, Text<"launchModeId"> mode) {
-            return to_command_result(launch_game(game, mode));
-        }),
-        command("inspect_launch_mode", kAnyone, [](C&, Text<"launchModeId"> mode) {
-            return to_command_result(inspect_launch_mode_paths(mode));
-        }),
+        command("get_game_config", kAnyone,
+                [](C&, Text<"gameId"> game) { return to_command_result(get_game_config(game)); }),
+        command("launch_game", kAnyone,
+                [](C&, Text<"gameId"> game, Text<"launchModeId"> mode) {
+                    return to_command_result(launch_game(game, mode));
+                }),
+        command("inspect_launch_mode", kAnyone,
+                [](C&, Text<"launchModeId"> mode) { return to_command_result(inspect_launch_mode_paths(mode)); }),
         command("run_game_action", dev_only("{} is available only in Dev / Operator mode"),
                 [](C&, Text<"gameId"> game, Text<"actionId"> action) {
                     return to_command_result(run_game_action(game, action));
                 }),
-        command("check_game_status", kAnyone, [](C& c, Text<"gameId"> game) {
-            return to_command_result(check_game_status(c.state, game));
-        }),
-        command("check_game_client_config", kAnyone, [](C&, Text<"gameId"> game) {
-            return to_command_result(check_game_client_config(game));
-        }),
+        command("check_game_status", kAnyone,
+                [](C& c, Text<"gameId"> game) { return to_command_result(check_game_status(c.state, game)); }),
+        command("check_game_client_config", kAnyone,
+                [](C&, Text<"gameId"> game) { return to_command_result(check_game_client_config(game)); }),
         command("fix_game_client_config", dev_only("{} is available only in Dev mode"),
                 [](C&, Text<"gameId"> game) { return to_command_result(fix_game_client_config(game)); }),
         command("run_game_diagnostics", dev_only("{} is available only in Dev mode"),
                 [](C&, Text<"gameId">) { return to_command_result(run_game_diagnostics()); }),
-        command("read_game_logs", kAnyone, [](C& c, Text<"gameId">, Count<"lines">) {
-            return to_command_result(read_game_logs(c.state));
-        }),
+        command("read_game_logs", kAnyone,
+                [](C& c, Text<"gameId">, Count<"lines">) { return to_command_result(read_game_logs(c.state)); }),
         command("export_support_bundle", dev_only("Export support bundle is available only in Dev mode"),
                 [](C&, Flag<"includeAionLogs">) { return to_command_result(export_support_bundle()); }),
         command("orvane_login", kAnyone,
@@ -99,14 +98,12 @@ const std::vector<CommandRow>& command_table() {
         command("orvane_logout", kAnyone, [](C& c) { return orvane_logout(c.state); }),
         command("orvane_get_me", kAnyone, [](C& c) { return orvane_get_me(c.state); }),
         command("orvane_get_bootstrap", kAnyone, [](C& c) { return orvane_get_bootstrap(c.state); }),
-        command("orvane_create_launch_token", kAnyone, [](C& c, Text<"gameId"> game) {
-            return orvane_create_launch_token(c.state, game);
-        }),
+        command("orvane_create_launch_token", kAnyone,
+                [](C& c, Text<"gameId"> game) { return orvane_create_launch_token(c.state, game); }),
         command("orvane_get_game_link_status", kAnyone, [](C& c) { return orvane_get_game_link_status(c.state); }),
         command("orvane_create_game_link_code", kAnyone, [](C& c) { return orvane_create_game_link_code(c.state); }),
-        command("orvane_confirm_game_link_code", kAnyone, [](C& c, Text<"code"> code) {
-            return orvane_confirm_game_link_code(c.state, code);
-        }),
+        command("orvane_confirm_game_link_code", kAnyone,
+                [](C& c, Text<"code"> code) { return orvane_confirm_game_link_code(c.state, code); }),
         command("orvane_unlink_game_account", kAnyone, [](C& c) { return orvane_unlink_game_account(c.state); }),
         command("orvane_get_achievements", kAnyone, [](C& c) { return orvane_get_achievements(c.state); }),
         command("orvane_get_rewards", kAnyone, [](C& c) { return orvane_get_rewards(c.state); }),
@@ -118,10 +115,8 @@ const std::vector<CommandRow>& command_table() {
                 [](C& c, Text<"endpointKey"> key) { return orvane_capture_contract(c.state, key); }),
         command("orvane_capture_all_contracts", require_dev_mode(),
                 [](C& c) { return orvane_capture_all_contracts(c.state); }),
-        command("orvane_api_smoke_test", require_dev_mode(),
-                [](C& c) { return orvane_api_smoke_test(c.state); }),
-        command("api_health_check", require_dev_mode(),
-                [](C& c) { return api_health_check(c.state); }),
+        command("orvane_api_smoke_test", require_dev_mode(), [](C& c) { return orvane_api_smoke_test(c.state); }),
+        command("api_health_check", require_dev_mode(), [](C& c) { return api_health_check(c.state); }),
     };
     return rows;
 }

@@ -18,8 +18,8 @@ CommandResult dispatch_command(CommandContext& context, const std::string& name,
     return dispatch_command(command_table(), context, name, args);
 }
 
-CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
-                               const std::string& name, const Json& args) {
+CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context, const std::string& name,
+                               const Json& args) {
     ORVANE_TRY_LET(answer, answer_command(table, context, name, args));
     if (auto* value = std::get_if<Json>(&answer)) return std::move(*value);
     auto value = parse_json_text(std::get<WrittenJson>(answer).text);
@@ -31,8 +31,8 @@ CommandAnswer answer_command(CommandContext& context, const std::string& name, c
     return answer_command(command_table(), context, name, args);
 }
 
-CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context,
-                             const std::string& name, const Json& args) {
+CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context, const std::string& name,
+                             const Json& args) {
     const CommandRow* row = nullptr;
     for (const auto& candidate : table) {
         if (name == candidate.name) {
@@ -47,8 +47,7 @@ CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContex
     for (const auto& spec : row->args) {
         auto decoded = decode_arg(args, name, spec);
         if (!decoded) {
-            return Error{"invalid args `" + std::string(spec.key) + "` for command `" + name +
-                         "`: " + decoded.error()};
+            return Error{"invalid args `" + std::string(spec.key) + "` for command `" + name + "`: " + decoded.error()};
         }
         values.push_back(std::move(*decoded));
     }

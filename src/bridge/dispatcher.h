@@ -47,11 +47,11 @@ std::optional<std::string> refusal_of(const CommandRow& row);
 // answers exactly once: a value, or an error text. Never throws.
 CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args);
 // The same over a given table (tests use small tables of their own).
-CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context,
-                               const std::string& name, const Json& args);
+CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context, const std::string& name,
+                               const Json& args);
 // The same answer as the body gave it: a written value stays text (the page's writer passes it on).
 CommandAnswer answer_command(CommandContext& context, const std::string& name, const Json& args);
-CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context,
-                             const std::string& name, const Json& args);
+CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context, const std::string& name,
+                             const Json& args);
 
 }  // namespace orvane

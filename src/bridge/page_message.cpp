@@ -10,8 +10,7 @@ namespace {
 
 void write_reply(const Json& reply, std::ostream& out) {
     // Invalid UTF-8 in a value must not abort the reply.
-    nlohmann::detail::serializer<Json>(nlohmann::detail::output_adapter<char>(out), ' ',
-                                       Json::error_handler_t::replace)
+    nlohmann::detail::serializer<Json>(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace)
         .dump(reply, false, false, 0);
 }
 
@@ -52,7 +51,8 @@ void write_page_answer(CommandContext& context, std::string_view message, std::o
         // {"ok":true,"value":VALUE}, as the reply object would be written.
         out << R"({"ok":true,"value":)";
         if (auto* value = std::get_if<Json>(&*answer)) write_reply(*value, out);
-        else out << std::get<WrittenJson>(*answer).text;
+        else
+            out << std::get<WrittenJson>(*answer).text;
         out << '}';
     } catch (const std::exception& e) {
         out << error_reply(std::string("command bridge failure: ") + e.what());

@@ -63,7 +63,8 @@ std::string builtin_aion_game_file_text() {
         {"@ID@", q(deployment::kConnectedGameId)},
         {"@IP@", q(ip)},
         {"@IP_ARG@", q("-ip:" + ip)},
-        {"@PACKAGE_URL@", q("https://" + std::string(deployment::kProductionHost) + "/download/aion/orvane-aion-client.zip")},
+        {"@PACKAGE_URL@",
+         q("https://" + std::string(deployment::kProductionHost) + "/download/aion/orvane-aion-client.zip")},
     };
     std::string text;
     // One pass from left to right, so a value is never searched again for names.

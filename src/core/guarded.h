@@ -20,10 +20,10 @@ public:
 
     class Lock {
     public:
-        explicit Lock(Guarded& owner)
-            : owner_(&owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {}
+        explicit Lock(Guarded& owner) : owner_(&owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {}
         Lock(Lock&& other) noexcept
-            : owner_(std::exchange(other.owner_, nullptr)), lock_(std::move(other.lock_)),
+            : owner_(std::exchange(other.owner_, nullptr)),
+              lock_(std::move(other.lock_)),
               exceptions_(other.exceptions_) {}
         Lock& operator=(Lock&&) = delete;
         ~Lock() {

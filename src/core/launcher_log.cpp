@@ -6,17 +6,16 @@
 
 namespace orvane {
 
-std::string format_launcher_log_line(const std::string& time, const std::string& level,
-                                     const std::string& area, const std::string& message,
-                                     const std::optional<std::string>& details) {
+std::string format_launcher_log_line(const std::string& time, const std::string& level, const std::string& area,
+                                     const std::string& message, const std::optional<std::string>& details) {
     std::string line = "[" + time + "] [" + to_upper_unicode(level) + "] [" + area + "] " + message;
     if (details && !details->empty()) line += " | " + *details;
     line += "\n";
     return line;
 }
 
-Status write_launcher_log_level(const std::string& level, const std::string& area,
-                                const std::string& message, const std::optional<std::string>& details) {
+Status write_launcher_log_level(const std::string& level, const std::string& area, const std::string& message,
+                                const std::optional<std::string>& details) {
     Path dir = resolve_launcher_root() / "logs";
     Status made = platform::create_dir_all(dir);
     if (!made) return made;

@@ -18,8 +18,7 @@ std::optional<Path> env_path(const char* name) {
 std::optional<Path> find_project_root(const Path& start) {
     Path candidate = start;
     while (true) {
-        if (platform::is_existing_dir(candidate / "src-desktop") &&
-            platform::is_existing_dir(candidate / "config")) {
+        if (platform::is_existing_dir(candidate / "src-desktop") && platform::is_existing_dir(candidate / "config")) {
             return candidate;
         }
         Path parent = candidate.parent_path();

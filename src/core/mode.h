@@ -2,13 +2,12 @@
 // The launcher mode commands: "player" or "dev"; "dev" only while the environment is "development".
 #include <string>
 
-#include "core/app_state.h"
 #include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 
-inline constexpr const char* kDevModeForbiddenInProduction =
-    "Переключение в Dev Mode запрещено в production окружении";
+inline constexpr const char* kDevModeForbiddenInProduction = "Переключение в Dev Mode запрещено в production окружении";
 
 Expected<std::string> get_launcher_mode(AppState& state);
 // Sets the mode in memory, then writes the settings file; a failed write keeps the new mode.

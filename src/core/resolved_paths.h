@@ -2,9 +2,9 @@
 // Where the launcher keeps its files, for the page's diagnostics in mode dev.
 #include <string>
 
-#include "core/app_state.h"
-#include "base/result.h"
 #include "base/json.h"
+#include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 

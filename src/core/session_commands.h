@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/app_state.h"
 #include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 

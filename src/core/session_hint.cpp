@@ -11,7 +11,8 @@ namespace {
 
 void append_optional(std::string& out, const std::optional<std::string>& text) {
     if (text) append_json_string(out, *text);
-    else out += "null";
+    else
+        out += "null";
 }
 
 Status read_bool_into(JsonReader& reader, bool& out) {
@@ -71,8 +72,7 @@ Expected<SessionState> session_state_from_text(std::string_view text) {
         {
             {"rememberMe", [&](JsonReader& r) { return read_bool_into(r, state.rememberMe); }},
             {"lastLoginHint", [&](JsonReader& r) { return read_optional_into(r, state.lastLoginHint); }, false},
-            {"secureStorageAvailable",
-             [&](JsonReader& r) { return read_bool_into(r, state.secureStorageAvailable); }},
+            {"secureStorageAvailable", [&](JsonReader& r) { return read_bool_into(r, state.secureStorageAvailable); }},
             {"restored", [&](JsonReader& r) { return read_bool_into(r, state.restored); }},
             {"warning", [&](JsonReader& r) { return read_optional_into(r, state.warning); }, false},
         }));

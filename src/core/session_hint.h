@@ -3,14 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "base/result.h"
 #include "core/session_state.h"
-#include "base/json.h"
 
 namespace orvane {
 
-inline constexpr const char* kSessionLoadWarning =
-    "Secure session persistence requires backend contract confirmation";
+inline constexpr const char* kSessionLoadWarning = "Secure session persistence requires backend contract confirmation";
 
 SessionState default_session_state();
 // The object form the commands return: five keys in field order, null for an absent text.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
 #include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 

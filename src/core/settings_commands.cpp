@@ -73,8 +73,10 @@ Status validate_launcher_config(const LauncherConfig& config) {
     if (config.mode != "dev" && config.mode != "player") return Error{"mode must be player or dev"};
     bool strict;
     if (config.environment == "production") strict = true;
-    else if (config.environment == "development") strict = false;
-    else return Error{"environment must be development or production"};
+    else if (config.environment == "development")
+        strict = false;
+    else
+        return Error{"environment must be development or production"};
     if (auto s = validate_api_url(config.apiBaseUrl, "apiBaseUrl", strict); !s) return s;
     if (auto s = validate_api_url(config.productionApiBaseUrl, "productionApiBaseUrl", strict); !s) return s;
     if (is_blank_text(config.projectRoot) || is_blank_text(config.logsDir)) {

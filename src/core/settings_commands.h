@@ -2,9 +2,9 @@
 // The commands that read and change the launcher settings, and the checks they rest on.
 #include <string>
 
-#include "core/app_state.h"
-#include "base/result.h"
 #include "base/json.h"
+#include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/launcher_config.h"
-#include "base/result.h"
 #include "base/json.h"
+#include "base/result.h"
+#include "core/launcher_config.h"
 
 namespace orvane {
 

@@ -50,8 +50,8 @@ std::vector<CheckItem> collect_status_checks(const std::string& mode, const Port
     items.push_back(folder_item("clientRoot", "Client root: ", config->clientRoot));
     items.push_back(folder_item("serverRoot", "Server root: ", config->serverRoot));
     items.push_back(primary_program_item("launchMode", "Primary launcher: ", *config));
-    items.push_back({"serverHost", !is_blank_text(host),
-                     "Aion host: " + host_text + ":" + std::to_string(config->loginPort)});
+    items.push_back(
+        {"serverHost", !is_blank_text(host), "Aion host: " + host_text + ":" + std::to_string(config->loginPort)});
     if (mode == "dev") {
         items.push_back({"loginPortReachable", probe(host, config->loginPort),
                          "TCP check: " + host_text + ":" + std::to_string(config->loginPort)});

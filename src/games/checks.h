@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "base/result.h"
 #include "base/json.h"
+#include "base/result.h"
+#include "core/app_state.h"
 
 namespace orvane {
 

@@ -31,35 +31,39 @@ std::function<Status(JsonReader&)> optional_into(std::optional<T>& slot, Read re
         T value;
         ORVANE_TRY_LET(present, r.read_null_or([&](JsonReader& r) { return read(r, value); }));
         if (present) slot = std::move(value);
-        else slot.reset();
+        else
+            slot.reset();
         return ok_status();
     };
 }
 
 Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
-    return r.read_struct(
-        "LaunchModeConfig",
-        {
-            {"id", text_into(mode.id)},
-            {"cwd", text_into(mode.cwd)},
-            {"exe", text_into(mode.exe)},
-            {"args", optional_into(mode.args, [](JsonReader& r, std::vector<std::string>& args) {
-                 return r.read_seq([&](JsonReader& r) -> Status {
-                     ORVANE_TRY_LET(s, r.read_string());
-                     args.push_back(std::move(s));
-                     return ok_status();
-                 });
-             }),
-             false},
-            {"env", optional_into(mode.env, [](JsonReader& r, std::map<std::string, std::string>& env) {
-                 return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
-                     ORVANE_TRY_LET(s, r.read_string());
-                     env[key] = std::move(s);  // a repeated key keeps its last value
-                     return ok_status();
-                 });
-             }),
-             false},
-        });
+    return r.read_struct("LaunchModeConfig",
+                         {
+                             {"id", text_into(mode.id)},
+                             {"cwd", text_into(mode.cwd)},
+                             {"exe", text_into(mode.exe)},
+                             {"args",
+                              optional_into(mode.args,
+                                            [](JsonReader& r, std::vector<std::string>& args) {
+                                                return r.read_seq([&](JsonReader& r) -> Status {
+                                                    ORVANE_TRY_LET(s, r.read_string());
+                                                    args.push_back(std::move(s));
+                                                    return ok_status();
+                                                });
+                                            }),
+                              false},
+                             {"env",
+                              optional_into(mode.env,
+                                            [](JsonReader& r, std::map<std::string, std::string>& env) {
+                                                return r.read_map([&](JsonReader& r, const std::string& key) -> Status {
+                                                    ORVANE_TRY_LET(s, r.read_string());
+                                                    env[key] = std::move(s);  // a repeated key keeps its last value
+                                                    return ok_status();
+                                                });
+                                            }),
+                              false},
+                         });
 }
 
 }  // namespace
@@ -67,31 +71,29 @@ Status read_launch_mode(JsonReader& r, LaunchModeConfig& mode) {
 Expected<GameConfig> parse_game_config_text(std::string_view text) {
     GameConfig config;
     JsonReader reader(text);
-    ORVANE_TRY(reader.read_struct(
-        "GameConfig",
-        {
-            {"clientRoot", text_into(config.clientRoot)},
-            {"serverRoot", text_into(config.serverRoot)},
-            {"loginPort", port_into(config.loginPort)},
-            {"gamePort", port_into(config.gamePort)},
-            {"serverHost",
-             [&config](JsonReader& r) -> Status {
-                 ORVANE_TRY_LET(s, r.read_optional_string());
-                 config.serverHost = std::move(s);
-                 return ok_status();
-             },
-             false},
-            {"clientLaunchModes",
-             [&config](JsonReader& r) -> Status {
-                 config.clientLaunchModes.clear();
-                 return r.read_seq([&](JsonReader& r) -> Status {
-                     LaunchModeConfig mode;
-                     if (auto s = read_launch_mode(r, mode); !s) return s;
-                     config.clientLaunchModes.push_back(std::move(mode));
-                     return ok_status();
-                 });
-             }},
-        }));
+    ORVANE_TRY(reader.read_struct("GameConfig", {
+                                                    {"clientRoot", text_into(config.clientRoot)},
+                                                    {"serverRoot", text_into(config.serverRoot)},
+                                                    {"loginPort", port_into(config.loginPort)},
+                                                    {"gamePort", port_into(config.gamePort)},
+                                                    {"serverHost",
+                                                     [&config](JsonReader& r) -> Status {
+                                                         ORVANE_TRY_LET(s, r.read_optional_string());
+                                                         config.serverHost = std::move(s);
+                                                         return ok_status();
+                                                     },
+                                                     false},
+                                                    {"clientLaunchModes",
+                                                     [&config](JsonReader& r) -> Status {
+                                                         config.clientLaunchModes.clear();
+                                                         return r.read_seq([&](JsonReader& r) -> Status {
+                                                             LaunchModeConfig mode;
+                                                             if (auto s = read_launch_mode(r, mode); !s) return s;
+                                                             config.clientLaunchModes.push_back(std::move(mode));
+                                                             return ok_status();
+                                                         });
+                                                     }},
+                                                }));
     ORVANE_TRY(reader.finish());
     return config;
 }

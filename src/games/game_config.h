@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "base/result.h"
 #include "deployment.h"
 #include "platform/fs.h"
-#include "base/json.h"
 
 namespace orvane {
 

@@ -2,9 +2,9 @@
 // Starting the game client by a launch mode of the connected game's file, and inspecting a mode.
 #include <string>
 
+#include "base/json.h"
 #include "base/result.h"
 #include "games/game_config.h"
-#include "base/json.h"
 
 namespace orvane {
 

@@ -1,17 +1,16 @@
 #include "orvane_api/api_client.h"
 
-#include "base/unicode_text.h"
+#include <variant>
 
 #include "base/ascii_text.h"
 #include "base/json_compact_writer.h"
 #include "base/json_text_walk.h"
 #include "base/json_tree_parser.h"
+#include "base/unicode_text.h"
 #include "core/guarded.h"
 #include "core/settings_access.h"
 #include "deployment.h"
 #include "platform/fs.h"
-
-#include <variant>
 
 namespace orvane {
 namespace {
@@ -20,7 +19,8 @@ constexpr const char* kServiceFailed = "Orvane API request failed";
 
 Json error_envelope_for_status(std::uint16_t status) {
     if (status == 401) return make_error_envelope("Unauthorized", "Authentication is required", status, std::nullopt);
-    if (status == 403) return make_error_envelope("Forbidden", "Access denied for current session", status, std::nullopt);
+    if (status == 403)
+        return make_error_envelope("Forbidden", "Access denied for current session", status, std::nullopt);
     if (status == 404) return make_error_envelope("NotFound", "Endpoint not found", status, std::nullopt);
     if (status >= 500 && status <= 599)
         return make_error_envelope("ServerError", "Orvane API server error", status, std::nullopt);
@@ -89,7 +89,8 @@ std::string join_api_url(const std::string& base, const std::string& path) {
     const std::string production = deployment::kProductionHost;
     const std::string www = "www." + production;
     if (b == "http://" + production) b = "https://" + production;
-    else if (b == "http://" + www) b = "https://" + www;
+    else if (b == "http://" + www)
+        b = "https://" + www;
     std::size_t skip = path.find_first_not_of('/');
     std::string p = skip == std::string::npos ? std::string() : path.substr(skip);
     return b + "/" + p;
@@ -103,8 +104,8 @@ Json make_success_envelope(Json data, std::uint16_t status) {
     return envelope;
 }
 
-Json make_error_envelope(const std::string& kind, const std::string& message,
-                         std::optional<std::uint16_t> status, const std::optional<std::string>& details) {
+Json make_error_envelope(const std::string& kind, const std::string& message, std::optional<std::uint16_t> status,
+                         const std::optional<std::string>& details) {
     Json error = Json::object();
     error["kind"] = kind;
     error["message"] = message;
@@ -139,7 +140,8 @@ Json interpret_api_body(Json body, std::uint16_t status) {
 
     std::string message = kServiceFailed;
     if (auto e = body.find("error"); e != body.end() && e->is_string()) message = e->get<std::string>();
-    else if (auto m = body.find("message"); m != body.end() && m->is_string()) message = m->get<std::string>();
+    else if (auto m = body.find("message"); m != body.end() && m->is_string())
+        message = m->get<std::string>();
     auto two = body.find("twoFactorRequired");
     return service_failure_envelope(status, message, two != body.end() && two->is_boolean() && two->get<bool>());
 }
@@ -153,8 +155,7 @@ Json envelope_for_failure(const platform::HttpFailure& failure) {
 
 Json envelope_from_reply(std::uint16_t status, const std::string& body_bytes) {
     // Replies are cleaned only when they need it: a valid UTF-8 body is read where it lies.
-    auto parsed = is_valid_utf8(body_bytes) ? parse_json_text(body_bytes)
-                                                      : parse_json_text(utf8_lossy(body_bytes));
+    auto parsed = is_valid_utf8(body_bytes) ? parse_json_text(body_bytes) : parse_json_text(utf8_lossy(body_bytes));
     if (parsed) return interpret_api_body(std::move(*parsed), status);
     return unreadable_reply_envelope(status);
 }
@@ -163,7 +164,7 @@ WrittenJson envelope_text_from_reply(std::uint16_t status, const std::string& bo
     std::string cleaned;
     if (!is_valid_utf8(body_bytes)) cleaned = utf8_lossy(body_bytes);
     auto compact = write_compact_json(cleaned.empty() ? std::string_view(body_bytes) : cleaned,
-                                                {"ok", "data", "error", "message", "twoFactorRequired"});
+                                      {"ok", "data", "error", "message", "twoFactorRequired"});
     if (!compact) return write_json(unreadable_reply_envelope(status));
     if (!*compact) return write_json(envelope_from_reply(status, body_bytes));  // a repeated key
     CompactJson& reply = **compact;
@@ -221,8 +222,8 @@ Expected<platform::HttpOutcome> send_api_request(AppState& state, const std::str
     return platform::send_http_request(**client, request);
 }
 
-Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method,
-                                                  const std::string& path, const std::optional<Json>& body,
+Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method, const std::string& path,
+                                                  const std::optional<Json>& body,
                                                   const std::optional<std::string>& game,
                                                   const ApiRequestOptions& options) {
     ORVANE_TRY_LET(outcome, send_api_request(state, method, path, body, game, options));

@@ -26,8 +26,8 @@ struct ApiRequestOptions {
 std::string join_api_url(const std::string& base, const std::string& path);
 
 Json make_success_envelope(Json data, std::uint16_t status);
-Json make_error_envelope(const std::string& kind, const std::string& message,
-                         std::optional<std::uint16_t> status, const std::optional<std::string>& details);
+Json make_error_envelope(const std::string& kind, const std::string& message, std::optional<std::uint16_t> status,
+                         const std::optional<std::string>& details);
 // The envelope of a request that got no response: Timeout, Unreachable or NetworkError.
 Json envelope_for_failure(const platform::HttpFailure& failure);
 
@@ -51,8 +51,8 @@ Expected<platform::HttpOutcome> send_api_request(AppState& state, const std::str
                                                  const ApiRequestOptions& options = {});
 // The one request path of the commands: sends the request and answers its envelope in the
 // written form, as commands pass it to the page.
-Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method,
-                                                  const std::string& path, const std::optional<Json>& body,
+Expected<WrittenJson> execute_api_request_written(AppState& state, const std::string& method, const std::string& path,
+                                                  const std::optional<Json>& body,
                                                   const std::optional<std::string>& game,
                                                   const ApiRequestOptions& options = {});
 

@@ -46,9 +46,12 @@ EnvelopeParts envelope_parts(std::string_view envelope) {
     if (envelope.empty() || envelope[0] != '{') return parts;
     for_each_written_member(envelope, [&](const WrittenMember& member) {
         if (member.key == R"("ok")") parts.ok = member.value;
-        else if (member.key == R"("data")") parts.data = member.value;
-        else if (member.key == R"("meta")") parts.meta = member.value;
-        else if (member.key == R"("error")") parts.error = member.value;
+        else if (member.key == R"("data")")
+            parts.data = member.value;
+        else if (member.key == R"("meta")")
+            parts.meta = member.value;
+        else if (member.key == R"("error")")
+            parts.error = member.value;
     });
     return parts;
 }
@@ -92,9 +95,12 @@ std::string rfc3339_with_trimmed_fraction(const std::string& text) {
     digits.resize(9, '0');
     std::string kept;
     if (digits.find_first_not_of('0') == std::string::npos) kept = "";
-    else if (digits.compare(3, 6, "000000") == 0) kept = "." + digits.substr(0, 3);
-    else if (digits.compare(6, 3, "000") == 0) kept = "." + digits.substr(0, 6);
-    else kept = "." + digits;
+    else if (digits.compare(3, 6, "000000") == 0)
+        kept = "." + digits.substr(0, 3);
+    else if (digits.compare(6, 3, "000") == 0)
+        kept = "." + digits.substr(0, 6);
+    else
+        kept = "." + digits;
     return text.substr(0, dot) + kept + text.substr(end);
 }
 
@@ -158,7 +164,8 @@ void append_written_sample(std::string& out, const ContractSample& sample) {
         append_json_string(out, it.key());
         out += ':';
         if (it.key() == "shapeSummary") out += *sample.shape;
-        else out += write_json(it.value()).text;
+        else
+            out += write_json(it.value()).text;
     }
     out += '}';
 }

@@ -47,9 +47,7 @@ inline constexpr std::array<ApiEndpoint, static_cast<std::size_t>(ApiEndpointId:
     {ApiEndpointId::Stats, "GET", "/api/me/stats"},
 }};
 
-constexpr const ApiEndpoint& api_endpoint(ApiEndpointId id) {
-    return kApiEndpoints[static_cast<std::size_t>(id)];
-}
+constexpr const ApiEndpoint& api_endpoint(ApiEndpointId id) { return kApiEndpoints[static_cast<std::size_t>(id)]; }
 
 // Rows stand at their id's place, so the look-up above is the row of that id (a missing row
 // fails here too).

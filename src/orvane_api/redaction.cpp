@@ -12,7 +12,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kSensitiveFragments[] = {"password", "token", "session", "cookie",
+constexpr const char* kSensitiveFragments[] = {"password",      "token",  "session", "cookie",
                                                "authorization", "secret", "auth"};
 constexpr std::size_t kRedactMaxDepth = 6;
 constexpr std::size_t kRedactArrayLimit = 3;
@@ -115,7 +115,8 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
         case '[':
             out += R"({"type":"array","sample":)";
             if (value.size() == 2) out += R"("empty")";
-            else append_shape(out, value.substr(1, written_value_end(value, 1) - 1), depth + 1);
+            else
+                append_shape(out, value.substr(1, written_value_end(value, 1) - 1), depth + 1);
             out += '}';
             return;
         case '{': break;
@@ -129,12 +130,12 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
         out += key;
         out += ':';
         if (is_sensitive_key(written_key_text(key))) out += R"("string:redacted")";
-        else append_shape(out, member_value, depth + 1);
+        else
+            append_shape(out, member_value, depth + 1);
     };
     if constexpr (std::is_same_v<Out, WrittenSize>) {
         // The order of the members does not change the size.
-        for_each_written_member(
-            value, [&](const WrittenMember& member) { member_shape(member.key, member.value); });
+        for_each_written_member(value, [&](const WrittenMember& member) { member_shape(member.key, member.value); });
     } else {
         std::size_t count = 0;
         for_each_written_member(value, [&](const WrittenMember&) { ++count; });
@@ -197,8 +198,6 @@ std::string written_json_shape(std::string_view text) {
     return written_with_room([&](auto& out) { append_shape(out, text, 0); });
 }
 
-Expected<Json> orvane_redact_json(const Json& value) {
-    return redact_json_value(value, 0);
-}
+Expected<Json> orvane_redact_json(const Json& value) { return redact_json_value(value, 0); }
 
 }  // namespace orvane

@@ -6,7 +6,8 @@
 namespace orvane {
 namespace {
 
-Expected<WrittenJson> execute_endpoint(AppState& state, ApiEndpointId id, const std::optional<Json>& body = std::nullopt,
+Expected<WrittenJson> execute_endpoint(AppState& state, ApiEndpointId id,
+                                       const std::optional<Json>& body = std::nullopt,
                                        const std::optional<std::string>& game = std::nullopt,
                                        const ApiRequestOptions& options = {}) {
     const ApiEndpoint& endpoint = api_endpoint(id);
@@ -15,9 +16,8 @@ Expected<WrittenJson> execute_endpoint(AppState& state, ApiEndpointId id, const 
 
 }  // namespace
 
-Expected<WrittenJson> orvane_login(AppState& state, const std::string& email_or_username,
-                                   const std::string& password, bool remember_me,
-                                   const std::optional<std::string>& two_factor_code,
+Expected<WrittenJson> orvane_login(AppState& state, const std::string& email_or_username, const std::string& password,
+                                   bool remember_me, const std::optional<std::string>& two_factor_code,
                                    const ApiRequestOptions& options) {
     Json body = Json::object();
     body["emailOrUsername"] = email_or_username;
@@ -35,9 +35,7 @@ Expected<WrittenJson> orvane_logout(AppState& state, const ApiRequestOptions& op
     return envelope;
 }
 
-Expected<WrittenJson> orvane_get_me(AppState& state) {
-    return execute_endpoint(state, ApiEndpointId::Me);
-}
+Expected<WrittenJson> orvane_get_me(AppState& state) { return execute_endpoint(state, ApiEndpointId::Me); }
 
 Expected<WrittenJson> orvane_get_bootstrap(AppState& state) {
     return execute_endpoint(state, ApiEndpointId::Bootstrap);
@@ -72,16 +70,12 @@ Expected<WrittenJson> orvane_get_achievements(AppState& state) {
     return execute_endpoint(state, ApiEndpointId::Achievements);
 }
 
-Expected<WrittenJson> orvane_get_rewards(AppState& state) {
-    return execute_endpoint(state, ApiEndpointId::Rewards);
-}
+Expected<WrittenJson> orvane_get_rewards(AppState& state) { return execute_endpoint(state, ApiEndpointId::Rewards); }
 
 Expected<WrittenJson> orvane_get_customization(AppState& state) {
     return execute_endpoint(state, ApiEndpointId::Customization);
 }
 
-Expected<WrittenJson> orvane_get_stats(AppState& state) {
-    return execute_endpoint(state, ApiEndpointId::Stats);
-}
+Expected<WrittenJson> orvane_get_stats(AppState& state) { return execute_endpoint(state, ApiEndpointId::Stats); }
 
 }  // namespace orvane

@@ -10,9 +10,8 @@ namespace orvane {
 
 inline constexpr const char* kLaunchServerCode = "RU-1";
 
-Expected<WrittenJson> orvane_login(AppState& state, const std::string& email_or_username,
-                                   const std::string& password, bool remember_me,
-                                   const std::optional<std::string>& two_factor_code,
+Expected<WrittenJson> orvane_login(AppState& state, const std::string& email_or_username, const std::string& password,
+                                   bool remember_me, const std::optional<std::string>& two_factor_code,
                                    const ApiRequestOptions& options = {});
 // Sends the sign-out request, then forgets the run's cookies whatever the reply, so a failed
 // sign-out never leaves a live session behind.

@@ -66,8 +66,11 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
     Json checks = Json::array();
     {
         auto outcome = send(plain_get(std::string(without_trailing_slashes(base)), timeouts.base_ms, false));
-        if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) checks.push_back(failure_check("apiBaseUrlReachable", *f));
-        else checks.push_back(response_check("apiBaseUrlReachable", "ok", std::get<platform::HttpResponse>(outcome).status));
+        if (auto* f = std::get_if<platform::HttpFailure>(&outcome))
+            checks.push_back(failure_check("apiBaseUrlReachable", *f));
+        else
+            checks.push_back(
+                response_check("apiBaseUrlReachable", "ok", std::get<platform::HttpResponse>(outcome).status));
     }
     {
         const char* path = api_endpoint(ApiEndpointId::Bootstrap).path;
@@ -79,7 +82,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
             std::string text = utf8_lossy(response.body);
             const char* status = "ok";
             if (is_blank_text(text)) status = "contract-mismatch";
-            else if (!parse_json_text(text)) status = "invalid-json";
+            else if (!parse_json_text(text))
+                status = "invalid-json";
             checks.push_back(response_check("bootstrap", status, response.status));
         }
     }
@@ -90,7 +94,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
             checks.push_back(failure_check("meUnauthorizedExpectation", *f));
         } else {
             auto status = std::get<platform::HttpResponse>(outcome).status;
-            checks.push_back(response_check("meUnauthorizedExpectation", status >= 500 ? "server-error" : "ok", status));
+            checks.push_back(
+                response_check("meUnauthorizedExpectation", status >= 500 ? "server-error" : "ok", status));
         }
     }
 

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -105,9 +105,7 @@ Expected<std::string> read_text_file(const Path& path) {
     return bytes;
 }
 
-Status write_file(const Path& path, std::string_view bytes) {
-    return write_with_flags(path, bytes, O_CREAT | O_TRUNC);
-}
+Status write_file(const Path& path, std::string_view bytes) { return write_with_flags(path, bytes, O_CREAT | O_TRUNC); }
 
 namespace {
 
@@ -253,7 +251,8 @@ Status write_file_atomic(const Path& requested, std::string_view bytes) {
     std::optional<mode_t> mode;
     if (exists && S_ISREG(target.st_mode)) mode = target.st_mode & 07777;
     ReplaceFailure failure;
-    Status replaced = replace_through_temporary(path, mode, [&](int fd) { return write_all(fd, bytes); }, &failure);
+    Status replaced = replace_through_temporary(
+        path, mode, [&](int fd) { return write_all(fd, bytes); }, &failure);
     if (replaced || !mode || !rewrite_in_place_instead(failure)) return replaced;
     return overwrite_in_place(path, bytes);
 }

@@ -50,8 +50,8 @@ struct HttpRequest {
 
 struct HttpResponse {
     std::uint16_t status = 0;
-    std::string body;         // raw bytes; empty when not read
-    bool body_ok = true;      // false when reading the body failed (it is then empty)
+    std::string body;     // raw bytes; empty when not read
+    bool body_ok = true;  // false when reading the body failed (it is then empty)
 };
 
 // No response arrived. Both marks may be set (a connection attempt that timed out).

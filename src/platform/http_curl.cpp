@@ -129,7 +129,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
             long code = 0;
             for (std::size_t i = space + 1; i < space + 4; ++i) {
                 char c = line[i];
-                if (c < '0' || c > '9') { code = 0; break; }
+                if (c < '0' || c > '9') {
+                    code = 0;
+                    break;
+                }
                 code = code * 10 + (c - '0');
             }
             t->status = code;
@@ -309,9 +312,7 @@ HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     return transfer_outcome(code, status, transfer, error_buffer);
 }
 
-void clear_http_cookies(HttpClient& client) {
-    curl_easy_setopt(client.handle, CURLOPT_COOKIELIST, "ALL");
-}
+void clear_http_cookies(HttpClient& client) { curl_easy_setopt(client.handle, CURLOPT_COOKIELIST, "ALL"); }
 
 std::optional<std::string> http_reason_phrase(std::uint16_t status) {
     switch (status) {

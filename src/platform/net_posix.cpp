@@ -32,8 +32,8 @@ bool tcp_connect_probe(const std::string& host, std::uint16_t port, std::chrono:
         } else if (errno == EINPROGRESS) {
             auto deadline = std::chrono::steady_clock::now() + timeout;
             while (true) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 if (left.count() < 0) break;
                 pollfd p{fd, POLLOUT, 0};
                 int n = ::poll(&p, 1, static_cast<int>(left.count()));

@@ -23,8 +23,7 @@ Status launch(GAppInfo* handler, const char* uri) {
     g_autoptr(GError) error = nullptr;
     gboolean started;
     if (G_IS_DESKTOP_APP_INFO(handler)) {
-        const auto flags =
-            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
         started = g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(handler), &uris, nullptr, flags,
                                                             start_own_session, nullptr, nullptr, nullptr, &error);
     } else {

@@ -106,8 +106,7 @@ std::vector<std::uint8_t> window_icon_rgba() {
     auto in_tile = [&](double x, double y) {
         const double radius = 7.0, lo = 0.5, hi = n - 0.5;
         double qx = std::clamp(x, lo + radius, hi - radius), qy = std::clamp(y, lo + radius, hi - radius);
-        return (x - qx) * (x - qx) + (y - qy) * (y - qy) <= radius * radius && x >= lo && x <= hi && y >= lo &&
-               y <= hi;
+        return (x - qx) * (x - qx) + (y - qy) * (y - qy) <= radius * radius && x >= lo && x <= hi && y >= lo && y <= hi;
     };
 
     for (int py = 0; py < n; ++py) {

@@ -55,7 +55,6 @@ bool is_executable_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-
 // In a forked child: undo what the launcher changed for itself.
 void reset_child_signals() {
     sigset_t none;
@@ -97,8 +96,7 @@ int read_exec_error(int fd) {
 }
 
 void wait_for(pid_t pid, int* status) {
-    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {}
 }
 
 // Texts with NUL bytes would arrive cut short; names with '=' would set a different variable.
@@ -167,7 +165,8 @@ void drain_outputs(int out_fd, int err_fd, CapturedRun& run) {
             }
         }
     }
-    for (auto& p : fds) if (p.fd >= 0) ::close(p.fd);
+    for (auto& p : fds)
+        if (p.fd >= 0) ::close(p.fd);
 }
 
 }  // namespace
@@ -253,20 +252,23 @@ Expected<CapturedRun> run_and_capture(const std::string& program, const std::vec
     pid_t child = ::fork();
     if (child < 0) {
         int e = errno;
-        for (int fd : {report[0], report[1], out[0], out[1], err[0], err[1], null_in}) if (fd >= 0) ::close(fd);
+        for (int fd : {report[0], report[1], out[0], out[1], err[0], err[1], null_in})
+            if (fd >= 0) ::close(fd);
         return Error{system_error_text(e)};
     }
     if (child == 0) {
         reset_child_signals();
         if (null_in >= 0) ::dup2(null_in, 0);
-        else ::close(0);
+        else
+            ::close(0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         close_launcher_descriptors_on_exec();
         ::execve(image.path.c_str(), image.argv.data(), image.envp.data());
         write_errno_and_exit(report[1], errno);
     }
-    for (int fd : {report[1], out[1], err[1], null_in}) if (fd >= 0) ::close(fd);
+    for (int fd : {report[1], out[1], err[1], null_in})
+        if (fd >= 0) ::close(fd);
     int error_number = read_exec_error(report[0]);
     ::close(report[0]);
 

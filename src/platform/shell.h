@@ -18,7 +18,7 @@ struct ShellOptions {
     PageMessageHandler on_message;
     std::string refused_caller_reply;    // to a caller that is not the launcher's own page
     std::string non_text_message_reply;  // to a message that is not a text
-    LogLineWriter log_line;               // what the shell itself has to report
+    LogLineWriter log_line;              // what the shell itself has to report
 };
 
 // Builds the window and runs the event loop on this thread until the window closes.

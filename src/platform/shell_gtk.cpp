@@ -65,8 +65,7 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // Every call of the page's invoke arrives here, on the event loop's thread, one at a time.
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     std::string answer;
     // Only the launcher's own page, loaded in the main frame, reaches the dispatcher.
@@ -95,8 +94,7 @@ void on_link_opened(GObject*, GAsyncResult* result, gpointer data) {
     g_free(uri);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's default
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
@@ -124,12 +122,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 const char* termination_reason_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED:
-            return "crashed";
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-            return "exceeded its memory limit";
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-            return "terminated on request";
+        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminated on request";
     }
     return "unknown reason";
 }
@@ -217,8 +212,9 @@ void style_page_popups() {
 GdkPixbuf* make_window_icon() {
     auto pixels = window_icon_rgba();
     auto* copy = static_cast<guchar*>(g_memdup2(pixels.data(), pixels.size()));
-    return gdk_pixbuf_new_from_data(copy, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
-                                    kWindowIconSize * 4, [](guchar* p, gpointer) { g_free(p); }, nullptr);
+    return gdk_pixbuf_new_from_data(
+        copy, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize, kWindowIconSize * 4,
+        [](guchar* p, gpointer) { g_free(p); }, nullptr);
 }
 
 // The engine's context: no stored browser data, the page's scheme, automation when asked for.

@@ -7,8 +7,8 @@
 
 namespace orvane::platform {
 
-std::optional<Path> current_dir();       // none when the current folder cannot be read
-std::optional<Path> executable_path();   // none when the executable's path cannot be read
+std::optional<Path> current_dir();                     // none when the current folder cannot be read
+std::optional<Path> executable_path();                 // none when the executable's path cannot be read
 std::optional<std::string> env_var(const char* name);  // raw value; none when unset
 // The system's temporary folder (TMPDIR, else /tmp); not checked for existence.
 Path temp_dir();

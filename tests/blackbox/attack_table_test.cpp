@@ -49,7 +49,11 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         {"open_path", {{"path", R + "/../secret.txt"}}, "Path is outside allowed launcher scope", false, {}},
         {"open_path", {{"path", R + "/link-out"}}, "Path is outside allowed launcher scope", false, {}},
         {"open_path", {{"path", R + "/dir-out/secret.txt"}}, "Path is outside allowed launcher scope", false, {}},
-        {"open_path", {{"path", R + "/logs%2F..%2F..%2Fsecret.txt"}}, "Path does not exist or is not accessible", false, {}},
+        {"open_path",
+         {{"path", R + "/logs%2F..%2F..%2Fsecret.txt"}},
+         "Path does not exist or is not accessible",
+         false,
+         {}},
         {"open_path", {{"path", R + "\\..\\secret.txt"}}, "Path does not exist or is not accessible", false, {}},
         {"open_path", {{"path", R + "/SHELL_SETUP.md" + nul}}, "Path does not exist or is not accessible", false, {}},
         {"open_path", {{"path", long_path}}, "Path does not exist or is not accessible", false, {}},
@@ -67,16 +71,46 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "../../../bin/sh"}}, primary, true, {}, 1},
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "orvaneLocalLauncher" + nul}}, primary, true, {}, 1},
         {"launch_game", {{"gameId", "aion35"}, {"launchModeId", huge}}, primary, true, {}, 1},
-        {"launch_game", {{"gameId", "../config/games/aion35"}, {"launchModeId", "orvaneLocalLauncher"}}, "Игра не подключена.", false, {}},
-        {"launch_game", {{"gameId", "aion35" + nul}, {"launchModeId", "orvaneLocalLauncher"}}, "Игра не подключена.", false, {}},
-        {"launch_game", {{"gameId", "aion35"}, {"launchModeId", "orvaneLocalLauncher"}}, "orvaneLocalLauncher", true, {}, 1},
+        {"launch_game",
+         {{"gameId", "../config/games/aion35"}, {"launchModeId", "orvaneLocalLauncher"}},
+         "Игра не подключена.",
+         false,
+         {}},
+        {"launch_game",
+         {{"gameId", "aion35" + nul}, {"launchModeId", "orvaneLocalLauncher"}},
+         "Игра не подключена.",
+         false,
+         {}},
+        {"launch_game",
+         {{"gameId", "aion35"}, {"launchModeId", "orvaneLocalLauncher"}},
+         "orvaneLocalLauncher",
+         true,
+         {},
+         1},
         // run_game_action: three fixed actions, one fixed script.
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase; touch pwned"}}, "Unknown Aion action: startDatabase; touch pwned", false, {}},
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "../../bin/sh"}}, "Unknown Aion action: ../../bin/sh", false, {}},
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase" + nul}}, "Unknown Aion action: startDatabase" + nul, false, {}},
+        {"run_game_action",
+         {{"gameId", "aion35"}, {"actionId", "startDatabase; touch pwned"}},
+         "Unknown Aion action: startDatabase; touch pwned",
+         false,
+         {}},
+        {"run_game_action",
+         {{"gameId", "aion35"}, {"actionId", "../../bin/sh"}},
+         "Unknown Aion action: ../../bin/sh",
+         false,
+         {}},
+        {"run_game_action",
+         {{"gameId", "aion35"}, {"actionId", "startDatabase" + nul}},
+         "Unknown Aion action: startDatabase" + nul,
+         false,
+         {}},
         {"run_game_action", {{"gameId", "aion35"}, {"actionId", huge}}, "Unknown Aion action: " + huge, false, {}},
         {"run_game_action", {{"gameId", "../aion35"}, {"actionId", "startDatabase"}}, "Игра не подключена.", false, {}},
-        {"run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase"}}, "Started startDatabase", true, {}, 1},
+        {"run_game_action",
+         {{"gameId", "aion35"}, {"actionId", "startDatabase"}},
+         "Started startDatabase",
+         true,
+         {},
+         1},
         // export_support_bundle: copies only, inside support-bundles (links in the way: unit table).
         {"export_support_bundle", {{"includeAionLogs", true}}, R + "/support-bundles/", true, {}},
     };
@@ -97,7 +131,8 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         const Json& said = row.ok ? answer["value"] : answer["error"];
         std::string text = said.is_string() ? said.get<std::string>() : said.dump();
         if (row.ok) EXPECT_THAT(text.substr(0, 300), HasSubstr(row.answer));
-        else EXPECT_TRUE(text == row.answer) << text.substr(0, 300);
+        else
+            EXPECT_TRUE(text == row.answer) << text.substr(0, 300);
         expected_opens.insert(expected_opens.end(), row.opens.begin(), row.opens.end());
         expected_starts += row.starts;
     }

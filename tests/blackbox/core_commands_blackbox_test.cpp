@@ -22,8 +22,11 @@ Json ok(Json value) { return {{"ok", true}, {"value", std::move(value)}}; }
 Json refused(const std::string& text) { return {{"ok", false}, {"error", text}}; }
 
 Json session(bool remember, Json hint, Json warning) {
-    return {{"rememberMe", remember}, {"lastLoginHint", std::move(hint)}, {"secureStorageAvailable", false},
-            {"restored", false}, {"warning", std::move(warning)}};
+    return {{"rememberMe", remember},
+            {"lastLoginHint", std::move(hint)},
+            {"secureStorageAvailable", false},
+            {"restored", false},
+            {"warning", std::move(warning)}};
 }
 
 TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
@@ -48,7 +51,8 @@ TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
         {call("get_launcher_settings"), ok(to_json_value(config))},
         {call("load_launcher_config"), ok(to_json_value(config))},
         {call("get_launcher_resolved_paths"), refused("get_launcher_resolved_paths доступно только в Dev/Admin Mode")},
-        {call("open_project_path", {{"pathKey", "nope"}}), refused("open_project_path доступно только в Dev/Admin Mode")},
+        {call("open_project_path", {{"pathKey", "nope"}}),
+         refused("open_project_path доступно только в Dev/Admin Mode")},
         {call("set_launcher_mode", {{"mode", "dev"}}), ok("dev")},
         {call("get_launcher_mode"), ok("dev")},
         {call("open_project_path", {{"pathKey", "nope"}}), refused("Unsupported pathKey")},
@@ -67,8 +71,10 @@ TEST(CoreCommandsThroughTheHarness, SettingsModeSessionOpenAndPaths) {
         {call("reset_launcher_settings"), ok(to_json_value(default_launcher_config()))},
         {call("update_launcher_settings", {{"partialSettings", {{"mode", "dev"}}}}),
          refused("mode cannot be changed from production launcher settings")},
-        {call("set_launcher_mode", {{"mode", "dev"}}), refused("Переключение в Dev Mode запрещено в production окружении")},
-        {call("update_launcher_settings", {{"partialSettings", nullptr}}), ok(to_json_value(default_launcher_config()))},
+        {call("set_launcher_mode", {{"mode", "dev"}}),
+         refused("Переключение в Dev Mode запрещено в production окружении")},
+        {call("update_launcher_settings", {{"partialSettings", nullptr}}),
+         ok(to_json_value(default_launcher_config()))},
     };
     std::vector<Json> calls;
     for (const auto& s : steps) calls.push_back(s.call);
@@ -156,7 +162,8 @@ TEST_F(SavesWithoutRename, FilesMountedOnTheirOwn) {
     };
     const Case cases[] = {
         {"writable mounts", false, saved()},
-        {"read-only mounts", true,
+        {"read-only mounts",
+         true,
          {refused("config write error: Read-only file system"), refused("Read-only file system")}},
     };
     for (const auto& c : cases) {
@@ -206,10 +213,10 @@ TEST(CoreCommandsThroughTheHarness, ResolvedPathsInModeDev) {
     ASSERT_EQ(run.answers.size(), 1u) << run.stderr_text;
     ASSERT_EQ(run.answers[0]["ok"], true) << run.stdout_text;
     const Json& value = run.answers[0]["value"];
-    const char* keys[] = {"launcher_root",        "config_dir",          "launcher_config_path",
-                          "session_hint_path",    "games_config_dir",    "logs_dir",
-                          "contract_samples_dir", "support_bundles_dir", "api_contract_audit_path",
-                          "shell_setup_path",     "desktop_alpha_checklist_path"};
+    const char* keys[] = {
+        "launcher_root",           "config_dir",       "launcher_config_path",        "session_hint_path",
+        "games_config_dir",        "logs_dir",         "contract_samples_dir",        "support_bundles_dir",
+        "api_contract_audit_path", "shell_setup_path", "desktop_alpha_checklist_path"};
     ASSERT_EQ(value.size(), std::size(keys));
     std::size_t i = 0;
     for (const auto& [key, path] : value.items()) {

@@ -1,14 +1,12 @@
 // Faults from outside: the harness killed at random moments during writes, and a full disk.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -36,7 +34,9 @@ std::string write_stream(int steps) {
     for (int k = 0; k < steps; ++k) {
         const std::string n = std::to_string(k);
         input += call("update_launcher_settings", {{"partialSettings", {{"logsDir", "logs-" + n}}}}).dump() + "\n";
-        input += call("session_store_secure", {{"rememberMe", true}, {"loginHint", "p" + n + "@orvane.example"}}).dump() + "\n";
+        input +=
+            call("session_store_secure", {{"rememberMe", true}, {"loginHint", "p" + n + "@orvane.example"}}).dump() +
+            "\n";
         input += call("write_launcher_log", {{"message", "kill-line-" + n}}).dump() + "\n";
     }
     return input;
@@ -73,8 +73,7 @@ void run_and_kill(const fs::path& cwd, const fs::path& input_file, bool after_fi
     close(out[1]);
     if (after_first_answer) {
         char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') {
-        }
+        while (read(out[0], &c, 1) == 1 && c != '\n') {}
     }
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
@@ -169,8 +168,7 @@ TEST(Faults, FullDiskFailsWritesAndKeepsTheOldFiles) {
         int fd = open((r / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
         std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
+        while (write(fd, block.data(), block.size()) > 0) {}
         close(fd);
     }
 

@@ -26,22 +26,24 @@ TEST(GamesThroughTheBridge, PlayerModeCommands) {
     write_text(fx.server_root() / "login" / "log" / "console.log", "no mention\n");
     const std::string r = fx.root().string();
 
-    auto run = run_harness(fx.root(), {
-        call("get_game_config", {{"gameId", "aion35"}}),
-        call("get_game_config", {{"gameId", "AION35"}}),
-        call("launch_game", {{"gameId", "aion35"}, {"launchModeId", "officialRootLauncher"}}),
-        call("launch_game", {{"gameId", "coming-soon-1"}, {"launchModeId", "x"}}),
-        call("inspect_launch_mode", {{"launchModeId", "directClient"}}),
-        call("check_game_status", {{"gameId", "aion35"}}),
-        call("check_game_status", {{"gameId", "coming-soon-1"}}),
-        call("check_game_client_config", {{"gameId", "aion35"}}),
-        call("fix_game_client_config", {{"gameId", "aion35"}}),
-        call("run_game_action", {{"gameId", "aion35"}, {"actionId", "startGame"}}),
-        call("run_game_diagnostics", {{"gameId", "anything"}}),
-        call("read_game_logs", {{"gameId", "anything"}, {"lines", 5}}),
-        call("export_support_bundle", {{"includeAionLogs", true}}),
-        call("list_games"),
-    }, {{"ORVANE_LS_PORT", "inherited"}});
+    auto run = run_harness(fx.root(),
+                           {
+                               call("get_game_config", {{"gameId", "aion35"}}),
+                               call("get_game_config", {{"gameId", "AION35"}}),
+                               call("launch_game", {{"gameId", "aion35"}, {"launchModeId", "officialRootLauncher"}}),
+                               call("launch_game", {{"gameId", "coming-soon-1"}, {"launchModeId", "x"}}),
+                               call("inspect_launch_mode", {{"launchModeId", "directClient"}}),
+                               call("check_game_status", {{"gameId", "aion35"}}),
+                               call("check_game_status", {{"gameId", "coming-soon-1"}}),
+                               call("check_game_client_config", {{"gameId", "aion35"}}),
+                               call("fix_game_client_config", {{"gameId", "aion35"}}),
+                               call("run_game_action", {{"gameId", "aion35"}, {"actionId", "startGame"}}),
+                               call("run_game_diagnostics", {{"gameId", "anything"}}),
+                               call("read_game_logs", {{"gameId", "anything"}, {"lines", 5}}),
+                               call("export_support_bundle", {{"includeAionLogs", true}}),
+                               call("list_games"),
+                           },
+                           {{"ORVANE_LS_PORT", "inherited"}});
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(run.answers.size(), 14u) << run.stdout_text;
     const auto& a = run.answers;
@@ -77,18 +79,19 @@ TEST(GamesThroughTheBridge, PlayerModeCommands) {
 TEST(GamesThroughTheBridge, ArgumentsAreRequiredEvenWhereIgnored) {
     GameRootFixture fx;
     auto run = run_harness(fx.root(), {
-        call("read_game_logs", {{"gameId", "aion35"}}),
-        call("read_game_logs", {{"gameId", "aion35"}, {"lines", -1}}),
-        call("export_support_bundle", Json::object()),
-        call("export_support_bundle", {{"includeAionLogs", "yes"}}),
-        call("run_game_diagnostics", Json::object()),
-        call("launch_game", {{"gameId", "aion35"}}),
-    });
+                                          call("read_game_logs", {{"gameId", "aion35"}}),
+                                          call("read_game_logs", {{"gameId", "aion35"}, {"lines", -1}}),
+                                          call("export_support_bundle", Json::object()),
+                                          call("export_support_bundle", {{"includeAionLogs", "yes"}}),
+                                          call("run_game_diagnostics", Json::object()),
+                                          call("launch_game", {{"gameId", "aion35"}}),
+                                      });
     ASSERT_EQ(run.answers.size(), 6u) << run.stderr_text;
     const char* keys[] = {"lines", "lines", "includeAionLogs", "includeAionLogs", "gameId", "launchModeId"};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_FALSE(run.answers[i]["ok"]) << i;
-        EXPECT_THAT(run.answers[i]["error"].get<std::string>(), StartsWith(std::string("invalid args `") + keys[i] + "`"))
+        EXPECT_THAT(run.answers[i]["error"].get<std::string>(),
+                    StartsWith(std::string("invalid args `") + keys[i] + "`"))
             << i;
     }
 }
@@ -97,15 +100,17 @@ TEST(GamesThroughTheBridge, BadGameFilesAreReportedNotFatal) {
     GameRootFixture fx;
     fx.write_game_text("\xEF\xBB\xBF{\"clientRoot\":\"c\"}");
     auto run = run_harness(fx.root(), {
-        call("list_games"),
-        call("launch_game", {{"gameId", "aion35"}, {"launchModeId", "x"}}),
-        call("check_game_status", {{"gameId", "aion35"}}),
-        call("check_game_client_config", {{"gameId", "aion35"}}),
-    });
+                                          call("list_games"),
+                                          call("launch_game", {{"gameId", "aion35"}, {"launchModeId", "x"}}),
+                                          call("check_game_status", {{"gameId", "aion35"}}),
+                                          call("check_game_client_config", {{"gameId", "aion35"}}),
+                                      });
     ASSERT_EQ(run.answers.size(), 4u) << run.stderr_text;
     EXPECT_EQ(run.answers[0], err("expected value at line 1 column 1"));
     EXPECT_EQ(run.answers[1], err("Aion config parse error: expected value at line 1 column 1"));
-    Json item = {{"key", "aionConfig"}, {"ok", false}, {"message", "Aion config parse error: expected value at line 1 column 1"}};
+    Json item = {{"key", "aionConfig"},
+                 {"ok", false},
+                 {"message", "Aion config parse error: expected value at line 1 column 1"}};
     EXPECT_EQ(run.answers[2]["value"]["checks"], Json::array({item}));
     EXPECT_EQ(run.answers[3], ok(Json::array({item})));
 }
@@ -125,16 +130,15 @@ TEST(GamesThroughTheBridge, DevModeCommands) {
     write_text(fx.outer() / "bin" / "which", "#!/bin/sh\nprintf '/opt/java/bin/java\\n'\n");
     ::chmod((fx.outer() / "bin" / "which").c_str(), 0755);
 
-    auto run = run_harness(
-        fx.root(),
-        {
-            call("check_game_status", {{"gameId", "aion35"}}),
-            call("run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase"}}),
-            call("run_game_diagnostics", {{"gameId", "x"}}),
-            call("fix_game_client_config", {{"gameId", "aion35"}}),
-            call("export_support_bundle", {{"includeAionLogs", false}}),
-        },
-        {{"PATH", (fx.outer() / "bin").string() + ":/usr/bin:/bin"}});
+    auto run = run_harness(fx.root(),
+                           {
+                               call("check_game_status", {{"gameId", "aion35"}}),
+                               call("run_game_action", {{"gameId", "aion35"}, {"actionId", "startDatabase"}}),
+                               call("run_game_diagnostics", {{"gameId", "x"}}),
+                               call("fix_game_client_config", {{"gameId", "aion35"}}),
+                               call("export_support_bundle", {{"includeAionLogs", false}}),
+                           },
+                           {{"PATH", (fx.outer() / "bin").string() + ":/usr/bin:/bin"}});
     ASSERT_EQ(run.answers.size(), 5u) << run.stderr_text;
     ASSERT_EQ(run.answers[0]["value"]["mode"], Json("dev")) << "start-up did not take the mode from the settings file";
 
@@ -142,10 +146,12 @@ TEST(GamesThroughTheBridge, DevModeCommands) {
     ASSERT_EQ(checks.size(), 6u);
     EXPECT_EQ(checks[4]["ok"], true);
     EXPECT_EQ(checks[5]["ok"], false);
-    EXPECT_EQ(run.answers[1], ok("Started startDatabase via " + fx.outer().string() + "/Orvane_Aion/Start_Local_DockerDB.bat"));
+    EXPECT_EQ(run.answers[1],
+              ok("Started startDatabase via " + fx.outer().string() + "/Orvane_Aion/Start_Local_DockerDB.bat"));
     std::string report = run.answers[2]["value"];
     EXPECT_THAT(report, StartsWith("Orvane Aion diagnostics\n[ok] clientRoot - "));
-    EXPECT_THAT(report, HasSubstr("[ok] loginPortReachable - TCP check: 127.0.0.1:" + std::to_string(login.port()) + "\n"));
+    EXPECT_THAT(report,
+                HasSubstr("[ok] loginPortReachable - TCP check: 127.0.0.1:" + std::to_string(login.port()) + "\n"));
     EXPECT_THAT(report, ::testing::EndsWith("[fail] gamePortReachable - TCP check: 127.0.0.1:" +
                                             std::to_string(closed.port()) + "\n/opt/java/bin/java\n"));
     EXPECT_THAT(run.answers[3]["error"].get<std::string>(), StartsWith("Автоисправление production client config"));

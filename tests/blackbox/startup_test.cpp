@@ -84,15 +84,16 @@ TEST_F(Startup, GameFileThatIsAFolderEndsStartUp) {
 }
 
 TEST_F(Startup, ReadOnlySettingsFileLoads) {
-    const std::string hand_edited = "{\"mode\":\"dev\",\"environment\":\"production\",\"projectRoot\":\"p\","
-                                    "\"activeGameId\":\"aion35\",\"theme\":\"t\",\"logsDir\":\"l\","
-                                    "\"apiBaseUrl\":\"http://orvane.example/\",\"productionApiBaseUrl\":\"x\"}";
+    const std::string hand_edited =
+        "{\"mode\":\"dev\",\"environment\":\"production\",\"projectRoot\":\"p\","
+        "\"activeGameId\":\"aion35\",\"theme\":\"t\",\"logsDir\":\"l\","
+        "\"apiBaseUrl\":\"http://orvane.example/\",\"productionApiBaseUrl\":\"x\"}";
     write_text(settings(), hand_edited);
     chmod(settings().c_str(), 0444);
     // Root may write any file, so only a plain user's start-up meets a read-only settings file.
     testing::give_to_unprivileged_user(root.outer());
-    auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(), call("write_launcher_log", {{"message", "m"}}).dump() + "\n",
-                                    {}, true);
+    auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(),
+                                    call("write_launcher_log", {{"message", "m"}}).dump() + "\n", {}, true);
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(run.answers.size(), 1u);
     EXPECT_EQ(run.answers[0], (Json{{"ok", true}, {"value", nullptr}}));
@@ -100,16 +101,16 @@ TEST_F(Startup, ReadOnlySettingsFileLoads) {
 }
 
 TEST_F(Startup, CallsAreAnsweredInOrderWithRefusalsAndNull) {
-    auto run = run_harness(root.root(),
-                           {call("write_launcher_log_level", {{"level", "straße"}, {"area", "ui"}, {"message", "x"}}),
-                            call("write_launcher_log_level", Json::array({"info"})),
-                            call("write_launcher_log", {{"message", 5}}),
-                            call("write_launcher_log_level",
-                                 {{"level", "warn"}, {"area", "ui"}, {"message", "y"}, {"details", " "}})});
+    auto run = run_harness(
+        root.root(),
+        {call("write_launcher_log_level", {{"level", "straße"}, {"area", "ui"}, {"message", "x"}}),
+         call("write_launcher_log_level", Json::array({"info"})), call("write_launcher_log", {{"message", 5}}),
+         call("write_launcher_log_level", {{"level", "warn"}, {"area", "ui"}, {"message", "y"}, {"details", " "}})});
     ASSERT_EQ(run.answers.size(), 4u);
     EXPECT_EQ(run.answers[0]["value"], nullptr);
-    EXPECT_EQ(run.answers[1]["error"], "invalid args `level` for command `write_launcher_log_level`: command "
-                                       "write_launcher_log_level missing required key level");
+    EXPECT_EQ(run.answers[1]["error"],
+              "invalid args `level` for command `write_launcher_log_level`: command "
+              "write_launcher_log_level missing required key level");
     EXPECT_EQ(run.answers[2]["error"],
               "invalid args `message` for command `write_launcher_log`: invalid type: integer `5`, expected a string");
     std::string log = read_text(root.root() / "logs" / "launcher.log");
@@ -193,7 +194,8 @@ TEST(StartupRoot, RootThatIsAFileEndsStartUp) {
     testing::TempDir dir;
     write_text(dir.path() / "appdata" / "OrvaneLauncher", "a file where the root belongs");
     const std::string input = call("write_launcher_log", {{"message", "m"}}).dump() + "\n";
-    auto run = testing::run_program(ORVANE_HARNESS_PATH, dir.path(), input, {{"APPDATA", (dir.path() / "appdata").string()}});
+    auto run =
+        testing::run_program(ORVANE_HARNESS_PATH, dir.path(), input, {{"APPDATA", (dir.path() / "appdata").string()}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.stderr_text, "failed to load launcher config: \"games config dir create error: Not a directory\"\n");
     EXPECT_EQ(run.stdout_text, "");

@@ -43,25 +43,28 @@ TEST(WebServiceCommandsThroughHarness, SignInSessionAndSignOut) {
     Json login{{"emailOrUsername", "neo"}, {"password", "harness-secret"}, {"rememberMe", true}};
     Json with_code = login;
     with_code["twoFactorCode"] = "777000";
-    auto run = testing::run_harness(root.root(), {
-        call("orvane_login", login),
-        call("orvane_login", with_code),
-        call("orvane_get_me"),
-        call("orvane_logout"),
-        call("orvane_get_me"),
-        call("orvane_login", {{"emailOrUsername", "neo"}, {"rememberMe", true}}),
-        call("orvane_create_launch_token", {{"gameId", "aion35"}}),
-    });
+    auto run =
+        testing::run_harness(root.root(), {
+                                              call("orvane_login", login),
+                                              call("orvane_login", with_code),
+                                              call("orvane_get_me"),
+                                              call("orvane_logout"),
+                                              call("orvane_get_me"),
+                                              call("orvane_login", {{"emailOrUsername", "neo"}, {"rememberMe", true}}),
+                                              call("orvane_create_launch_token", {{"gameId", "aion35"}}),
+                                          });
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(run.answers.size(), 7u) << run.stdout_text;
-    EXPECT_EQ(run.answers[0].dump(),
-              R"({"ok":true,"value":{"ok":false,"error":{"kind":"Unauthorized","message":"Two-factor code required","status":401,"twoFactorRequired":true}}})");
+    EXPECT_EQ(
+        run.answers[0].dump(),
+        R"({"ok":true,"value":{"ok":false,"error":{"kind":"Unauthorized","message":"Two-factor code required","status":401,"twoFactorRequired":true}}})");
     EXPECT_EQ(run.answers[1]["value"]["ok"], true);
     EXPECT_EQ(run.answers[2]["value"]["data"]["user"]["username"], "tester");
     EXPECT_EQ(run.answers[3]["ok"], true);
     EXPECT_EQ(run.answers[4]["value"]["error"]["kind"], "Unauthorized");
-    EXPECT_EQ(run.answers[5].dump(),
-              R"({"ok":false,"error":"invalid args `password` for command `orvane_login`: command orvane_login missing required key password"})");
+    EXPECT_EQ(
+        run.answers[5].dump(),
+        R"({"ok":false,"error":"invalid args `password` for command `orvane_login`: command orvane_login missing required key password"})");
     EXPECT_EQ(run.answers[6]["value"]["ok"], true);
     auto sent = service.requests();
     ASSERT_EQ(sent.size(), 6u);
@@ -77,13 +80,14 @@ TEST(WebServiceCommandsThroughHarness, DeveloperTools) {
     ASSERT_TRUE(point_settings_at(root, service.base_url(), "dev")) << "the settings file does not load as written";
     testing::write_text(root.root() / "API_CONTRACT_AUDIT.md", "# Audit");
 
-    auto run = testing::run_harness(root.root(), {
-        call("orvane_redact_json", {{"value", {{"sessionId", 1}, {"email", "ab@c"}}}}),
-        call("orvane_capture_contract", {{"endpointKey", "bootstrap"}}),
-        call("orvane_capture_all_contracts"),
-        call("orvane_api_smoke_test"),
-        call("api_health_check"),
-    });
+    auto run = testing::run_harness(root.root(),
+                                    {
+                                        call("orvane_redact_json", {{"value", {{"sessionId", 1}, {"email", "ab@c"}}}}),
+                                        call("orvane_capture_contract", {{"endpointKey", "bootstrap"}}),
+                                        call("orvane_capture_all_contracts"),
+                                        call("orvane_api_smoke_test"),
+                                        call("api_health_check"),
+                                    });
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(run.answers.size(), 5u) << run.stdout_text;
     EXPECT_EQ(run.answers[0]["value"].dump(), R"({"sessionId":"<redacted>","email":"a***@c"})");
@@ -112,9 +116,9 @@ TEST(WebServiceCommandsThroughHarness, RepliesWithManyMembers) {
     service.answer("/api/launcher/bootstrap", reply);
 
     auto run = testing::run_harness(root.root(), {
-        call("orvane_get_bootstrap"),
-        call("orvane_capture_contract", {{"endpointKey", "bootstrap"}}),
-    });
+                                                     call("orvane_get_bootstrap"),
+                                                     call("orvane_capture_contract", {{"endpointKey", "bootstrap"}}),
+                                                 });
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(run.answers.size(), 2u);
     EXPECT_EQ(run.stdout_text.substr(0, run.stdout_text.find('\n')),
@@ -126,8 +130,8 @@ TEST(WebServiceCommandsThroughHarness, RepliesWithManyMembers) {
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(kMembers + 1));
     EXPECT_EQ(keys.begin().key(), "authToken");  // sorted
     EXPECT_EQ(keys["authToken"], "string:redacted");
-    auto sample = parse_json_text(
-        testing::read_text(root.root() / "contract-samples" / "bootstrap.sample.redacted.json"));
+    auto sample =
+        parse_json_text(testing::read_text(root.root() / "contract-samples" / "bootstrap.sample.redacted.json"));
     ASSERT_TRUE(sample) << sample.error();
     EXPECT_EQ(sample->size(), static_cast<std::size_t>(kMembers + 1));
     EXPECT_EQ(sample->begin().key(), "m" + std::to_string(kMembers - 1));

@@ -33,7 +33,8 @@ std::vector<std::string> merged_environment(const Env& env) {
     }
     for (const auto& [key, value] : env) {
         if (value) all[key] = *value;
-        else all.erase(key);
+        else
+            all.erase(key);
     }
     std::vector<std::string> out;
     for (const auto& [key, value] : all) out.push_back(key + "=" + value);
@@ -126,8 +127,8 @@ XServer::XServer() {
         ::dup2(null, 1);
         ::dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        ::execl(ORVANE_XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                "tcp", "-noreset", static_cast<char*>(nullptr));
+        ::execl(ORVANE_XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(fds[1]);
@@ -266,8 +267,8 @@ bool save_window_picture(const std::string& display, unsigned long window, const
             for (int y = 0; y < attributes.height; ++y) {
                 for (int x = 0; x < attributes.width; ++x) {
                     unsigned long pixel = XGetPixel(image, x, y);
-                    const char rgb[3] = {static_cast<char>((pixel >> 16) & 0xff), static_cast<char>((pixel >> 8) & 0xff),
-                                         static_cast<char>(pixel & 0xff)};
+                    const char rgb[3] = {static_cast<char>((pixel >> 16) & 0xff),
+                                         static_cast<char>((pixel >> 8) & 0xff), static_cast<char>(pixel & 0xff)};
                     out.write(rgb, 3);
                 }
             }
@@ -380,7 +381,8 @@ Json WebDriver::request(const std::string& method, const std::string& path, cons
     CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (code != CURLE_OK) throw std::runtime_error(std::string("webdriver request failed: ") + curl_easy_strerror(code));
+    if (code != CURLE_OK)
+        throw std::runtime_error(std::string("webdriver request failed: ") + curl_easy_strerror(code));
     return Json::parse(reply, nullptr, false);
 }
 
@@ -402,13 +404,14 @@ Env window_env(const Path& home, const std::optional<std::string>& display) {
 PageSession::PageSession(const std::string& display, const Path& cwd, const Env& env, const Path& output_dir,
                          const std::string& target_address)
     : port_(free_loopback_port()),
-      driver_({ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"}, cwd,
-              [&] {
-                  Env all = env;
-                  all["DISPLAY"] = display;
-                  return all;
-              }(),
-              output_dir),
+      driver_(
+          {ORVANE_WEBDRIVER_PATH, "--port=" + std::to_string(port_), "--host=127.0.0.1"}, cwd,
+          [&] {
+              Env all = env;
+              all["DISPLAY"] = display;
+              return all;
+          }(),
+          output_dir),
       client_(port_) {
     Json browser = target_address.empty()
                        ? Json{{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}
@@ -420,7 +423,8 @@ PageSession::PageSession(const std::string& display, const Path& cwd, const Env&
 
 bool PageSession::create() {
     Json created = client_.request("POST", "/session", &capabilities_);
-    if (created["value"].contains("sessionId")) session_ = "/session/" + created["value"]["sessionId"].get<std::string>();
+    if (created["value"].contains("sessionId"))
+        session_ = "/session/" + created["value"]["sessionId"].get<std::string>();
     return started();
 }
 
@@ -438,8 +442,7 @@ PageSession::~PageSession() {
     if (session_.empty()) return;
     try {
         client_.request("DELETE", session_);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 Json PageSession::request(const std::string& method, const std::string& path, const Json* body) {

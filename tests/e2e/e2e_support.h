@@ -89,7 +89,9 @@ bool eventually(F predicate, std::chrono::milliseconds limit) {
     while (true) {
         if (predicate()) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
-        struct timespec ts{0, 100'000'000};
+        struct timespec ts {
+            0, 100'000'000
+        };
         nanosleep(&ts, nullptr);
     }
 }

@@ -2,7 +2,6 @@
 // against the demo web service and the demo game installation that start-demo.sh prepares.
 #include <gtest/gtest.h>
 #include <signal.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,9 +61,10 @@ public:
                                          "--game-port",
                                          std::to_string(game_port_)};
         if (!two_factor.empty()) argv.insert(argv.end(), {"--two-factor", two_factor});
-        Child script(argv, dir_.path(),
-                     {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}},
-                     dir_.path());
+        Child script(
+            argv, dir_.path(),
+            {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}},
+            dir_.path());
         if (script.wait_for_exit(kGenerousWait) != std::optional<int>(0)) {
             script_errors_ = script.stderr_text();
             return false;
@@ -322,9 +322,9 @@ TEST_F(Journey, PlayFromTheLibraryStartsTheStandInClient) {
 
     Json script = {{"script", "return window.__stepsSeen;"}, {"args", none}};
     Json seen = page_->value("POST", "/execute/sync", &script);
-    for (const char* step : {"Проверка авторизации", "Загрузка bootstrap", "Проверка версии лаунчера",
-                             "Проверка статуса сервера", "Проверка привязки игры", "Создание launch token",
-                             "Проверка локального клиента", "Запуск игры"}) {
+    for (const char* step :
+         {"Проверка авторизации", "Загрузка bootstrap", "Проверка версии лаунчера", "Проверка статуса сервера",
+          "Проверка привязки игры", "Создание launch token", "Проверка локального клиента", "Запуск игры"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), Json(step)), seen.end()) << step << " " << seen.dump();
     }
 }
@@ -354,16 +354,16 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
     )"},
                         {"args", Json::array()}};
     Json rows = page_->value("POST", "/execute/sync", &rows_script);
-    for (const char* key : {"clientRoot", "serverRoot", "launchMode", "serverHost", "loginPortReachable",
-                            "gamePortReachable"}) {
+    for (const char* key :
+         {"clientRoot", "serverRoot", "launchMode", "serverHost", "loginPortReachable", "gamePortReachable"}) {
         EXPECT_EQ(rows[key], true) << key << " " << rows.dump();
     }
     click("Запустить Login Server");
     Path actions = demo_.game() / "local-server-actions.log";
     ASSERT_TRUE(eventually([&] { return !read_file_or_empty(actions).empty(); }, kSettle));
     EXPECT_NE(read_file_or_empty(actions).find("would start the local database"), std::string::npos);
-    EXPECT_TRUE(eventually([&] { return demo_.launcher_log().find("Started startLogin via") != std::string::npos; },
-                           kSettle));
+    EXPECT_TRUE(
+        eventually([&] { return demo_.launcher_log().find("Started startLogin via") != std::string::npos; }, kSettle));
 
     // "Исправить config.ini" is refused and touches nothing.
     navigate("Библиотека");
@@ -386,7 +386,8 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
     const std::string port = std::to_string(demo_.login_port());
     EXPECT_EQ((*direct)["args"], Json::array({"-ip:127.0.0.1", "-port:" + port, "-cc:1", "-lang:enu", "-ingameshop"}));
     EXPECT_EQ((*direct)["cwd"], std::filesystem::canonical(bin32).string());
-    EXPECT_EQ(((*direct)["env"].get<std::map<std::string, std::string>>()), inherited_orvane_env()) << "the direct mode sets no environment";
+    EXPECT_EQ(((*direct)["env"].get<std::map<std::string, std::string>>()), inherited_orvane_env())
+        << "the direct mode sets no environment";
     EXPECT_TRUE(shows("Aion запущен через directAionBin")) << text();
 
     // Diagnostics: dev text, API health, smoke test, contract capture, support bundle.
@@ -433,16 +434,16 @@ TEST_F(Journey, SettingsAreSavedToDiskAndReset) {
     type("#orv-setting-apiBaseUrl", api);
     type("#orv-setting-theme", "journey-theme");
     click("Сохранить настройки");
-    ASSERT_TRUE(eventually([&] { return read_file_or_empty(file).find("journey-theme") != std::string::npos; },
-                           kSettle));
+    ASSERT_TRUE(
+        eventually([&] { return read_file_or_empty(file).find("journey-theme") != std::string::npos; }, kSettle));
     Json saved = Json::parse(read_file_or_empty(file));
     EXPECT_EQ(saved["theme"], "journey-theme");
     EXPECT_EQ(saved["apiBaseUrl"], api);
 
     // Reset writes the defaults and the form shows them. Nothing calls the service afterwards.
     click("Сбросить");
-    ASSERT_TRUE(eventually([&] { return read_file_or_empty(file).find("journey-theme") == std::string::npos; },
-                           kSettle));
+    ASSERT_TRUE(
+        eventually([&] { return read_file_or_empty(file).find("journey-theme") == std::string::npos; }, kSettle));
     Json reset = Json::parse(read_file_or_empty(file));
     EXPECT_EQ(reset["theme"], "neon-dark");
     EXPECT_EQ(reset["mode"], "player");
@@ -551,8 +552,8 @@ TEST_F(Journey, EveryViewPassesAxe) {
     sign_in(kAdmin, kTwoFactorCode);
     check("home");
     switch_to_dev();
-    for (const char* view : {"Обзор", "Библиотека", "Награды", "Достижения", "Профиль", "Сервер", "Логи",
-                             "Диагностика", "Настройки"}) {
+    for (const char* view :
+         {"Обзор", "Библиотека", "Награды", "Достижения", "Профиль", "Сервер", "Логи", "Диагностика", "Настройки"}) {
         navigate(view);
         ASSERT_TRUE(eventually([&] { return !element(".orv-nav__item--active").empty(); }, kSettle));
         check(view);

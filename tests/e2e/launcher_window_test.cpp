@@ -144,8 +144,9 @@ protected:
         Path script = tree_.dir.path() / "record-link.sh";
         orvane::testing::write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.string() + "'\n");
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        const std::string types = "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/ftp;"
-                                  "x-scheme-handler/mailto;x-scheme-handler/tel;";
+        const std::string types =
+            "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/ftp;"
+            "x-scheme-handler/mailto;x-scheme-handler/tel;";
         orvane::testing::write_text(tree_.home / ".local/share/applications/record-link.desktop",
                                     "[Desktop Entry]\nType=Application\nName=Record link\nExec=" + script.string() +
                                         " %u\nMimeType=" + types + "\nNoDisplay=true\n");
@@ -211,8 +212,9 @@ TEST_F(AutomatedWindow, ThePageAnswersThroughTheBridge) {
         {"nope", Json::object(), {{"rejected", "command nope not found"}}},
         {"write_launcher_log",
          Json::object(),
-         {{"rejected", "invalid args `message` for command `write_launcher_log`: "
-                       "command write_launcher_log missing required key message"}}},
+         {{"rejected",
+           "invalid args `message` for command `write_launcher_log`: "
+           "command write_launcher_log missing required key message"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(invoke(c.command, c.args), c.answer) << c.command;
     EXPECT_NE(tree_.log().find("from webdriver"), std::string::npos);
@@ -249,8 +251,7 @@ TEST_F(AutomatedWindow, ThePolicyHoldsInThePage) {
     )",
               Json::array({unused_address()}));
     click_new_window_link("mailto:after-navigation@orvane.example");
-    ASSERT_TRUE(eventually([&] { return !read_file_or_empty(opened_).empty(); }, kGenerousWait))
-        << page_->driver_log();
+    ASSERT_TRUE(eventually([&] { return !read_file_or_empty(opened_).empty(); }, kGenerousWait)) << page_->driver_log();
     EXPECT_EQ(run_async("arguments[0](window.askedToUnload);"), false);
     std::string url = value("GET", "/url").get<std::string>();
     EXPECT_EQ(url.rfind("orvane://launcher/", 0), 0u) << url;
@@ -265,8 +266,8 @@ TEST_F(AutomatedWindow, NewWindowLinksGoToTheDesktopOnlyWhenTheyMatch) {
     }
     click_new_window_link("mailto:support@orvane.example");
     click_new_window_link(unused_address() + "/register");
-    ASSERT_TRUE(eventually([&] { return read_file_or_empty(opened_).find("register") != std::string::npos; },
-                           kGenerousWait))
+    ASSERT_TRUE(
+        eventually([&] { return read_file_or_empty(opened_).find("register") != std::string::npos; }, kGenerousWait))
         << page_->driver_log();
     EXPECT_EQ(read_file_or_empty(opened_), "mailto:support@orvane.example\n" + unused_address() + "/register\n");
     EXPECT_EQ(value("GET", "/window/handles").size(), 1u);
@@ -353,7 +354,8 @@ TEST_F(AttachedWindow, APageThatKeepsEndingIsNotLoadedAgainAndTheWindowStillClos
         const std::string wanted = ending < 3 ? kReloadingLine : kGivingUpLine;
         const std::size_t times = ending < 3 ? ending : 1;
         ASSERT_TRUE(eventually([&] { return occurrences(tree_.log(), wanted) == times; }, kGenerousWait))
-            << "ending " << ending << "\n" << tree_.log();
+            << "ending " << ending << "\n"
+            << tree_.log();
     }
     EXPECT_EQ(occurrences(tree_.log(), kReloadingLine), 2u) << tree_.log();
 

@@ -19,11 +19,27 @@
 namespace {
 
 constexpr const char* kCommands[] = {
-    "get_launcher_settings", "load_launcher_config", "update_launcher_settings", "reset_launcher_settings",
-    "get_launcher_mode", "set_launcher_mode", "session_get_status", "session_restore", "session_clear",
-    "session_store_secure", "write_launcher_log", "write_launcher_log_level", "clear_launcher_log",
-    "get_launcher_resolved_paths", "list_games", "get_game_config", "inspect_launch_mode",
-    "check_game_client_config", "fix_game_client_config", "read_game_logs", "export_support_bundle",
+    "get_launcher_settings",
+    "load_launcher_config",
+    "update_launcher_settings",
+    "reset_launcher_settings",
+    "get_launcher_mode",
+    "set_launcher_mode",
+    "session_get_status",
+    "session_restore",
+    "session_clear",
+    "session_store_secure",
+    "write_launcher_log",
+    "write_launcher_log_level",
+    "clear_launcher_log",
+    "get_launcher_resolved_paths",
+    "list_games",
+    "get_game_config",
+    "inspect_launch_mode",
+    "check_game_client_config",
+    "fix_game_client_config",
+    "read_game_logs",
+    "export_support_bundle",
     "orvane_redact_json",
 };
 

@@ -16,8 +16,9 @@ inline std::unique_ptr<AppState> make_api_state(const std::string& api_base_url,
                                                 long client_timeout_ms = platform::kDefaultTimeoutMs) {
     auto client = platform::make_http_client(client_timeout_ms);
     if (!client) throw std::runtime_error(client.error());
-    LauncherConfig config{"/tmp/orvane", "aion35", "neon-dark", "/tmp/orvane/logs",
-                          api_base_url, "https://orvane.example", environment, mode};
+    LauncherConfig config{"/tmp/orvane",      "aion35",     "neon-dark",
+                          "/tmp/orvane/logs", api_base_url, "https://orvane.example",
+                          environment,        mode};
     return std::make_unique<AppState>(SessionState{}, std::move(*client), std::move(config));
 }
 
@@ -27,8 +28,7 @@ void break_lock(Guarded<T>& guarded) {
     try {
         auto lock = guarded.lock();
         throw std::runtime_error("failure inside the lock");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
 }
 
 class NoOpen final : public platform::OpenFacility {

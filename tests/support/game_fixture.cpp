@@ -17,8 +17,8 @@
 namespace orvane::testing {
 
 std::unique_ptr<AppState> make_state(const std::string& mode) {
-    LauncherConfig config{"", "aion35", "neon-dark", "", "https://orvane.example", "https://orvane.example",
-                          "development", mode};
+    LauncherConfig config{
+        "", "aion35", "neon-dark", "", "https://orvane.example", "https://orvane.example", "development", mode};
     return std::make_unique<AppState>(SessionState{}, platform::HttpClientPtr{}, std::move(config));
 }
 
@@ -26,8 +26,7 @@ void poison_settings_lock(AppState& state) {
     try {
         auto lock = state.launcher_config.lock();
         throw std::runtime_error("failure inside");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
 }
 
 GameRootFixture::GameRootFixture() {
@@ -78,12 +77,14 @@ void GameRootFixture::make_fake_client(const Path& path) const {
     // repeated names.
     write_text(path,
                "#!/bin/sh\n"
-               "rec='" + records + "'\n"
-               "mkdir -p \"$rec/.tmp-$$\"\n"
-               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$rec/.tmp-$$/args\"\n"
-               "pwd -P > \"$rec/.tmp-$$/cwd\"\n"
-               "cat /proc/$$/environ > \"$rec/.tmp-$$/env\"\n"
-               "mv \"$rec/.tmp-$$\" \"$rec/$$\"\n");
+               "rec='" +
+                   records +
+                   "'\n"
+                   "mkdir -p \"$rec/.tmp-$$\"\n"
+                   "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$rec/.tmp-$$/args\"\n"
+                   "pwd -P > \"$rec/.tmp-$$/cwd\"\n"
+                   "cat /proc/$$/environ > \"$rec/.tmp-$$/env\"\n"
+                   "mv \"$rec/.tmp-$$\" \"$rec/$$\"\n");
     ::chmod(path.c_str(), 0755);
 }
 

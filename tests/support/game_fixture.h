@@ -42,7 +42,7 @@ public:
 struct ClientRecord {
     std::vector<std::string> args;
     std::string cwd;
-    std::map<std::string, std::string> env;  // the first value of each name, as getenv reads it
+    std::map<std::string, std::string> env;       // the first value of each name, as getenv reads it
     std::vector<std::string> repeated_env_names;  // names the block carries more than once
 };
 

@@ -75,8 +75,7 @@ std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mount private");
     for (const auto& m : mounts) {
         if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("mount --bind");
-        if (m.read_only &&
-            mount(nullptr, m.target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        if (m.read_only && mount(nullptr, m.target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             return failed("mount -o remount,ro");
         }
     }

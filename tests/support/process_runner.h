@@ -34,7 +34,6 @@ std::string mount_in_own_namespace(const std::vector<BindMount>& mounts);
 // Like run_harness_lines, but runs `program` (a copy of the harness, say) and can drop root's
 // rights first; the unprivileged run starts a copy of `program` that the user may reach.
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
-                       const std::map<std::string, std::optional<std::string>>& env = {},
-                       bool unprivileged = false);
+                       const std::map<std::string, std::optional<std::string>>& env = {}, bool unprivileged = false);
 
 }  // namespace orvane::testing

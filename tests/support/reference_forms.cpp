@@ -34,7 +34,7 @@ Json summarize_json_shape(const Json& value, std::size_t depth) {
     std::vector<std::pair<std::string, Json>> keys;
     for (auto it = value.begin(); it != value.end(); ++it) {
         keys.emplace_back(it.key(), is_sensitive_key(it.key()) ? Json("string:redacted")
-                                                                : summarize_json_shape(it.value(), depth + 1));
+                                                               : summarize_json_shape(it.value(), depth + 1));
     }
     std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Json key_object = object_with_room(keys.size());

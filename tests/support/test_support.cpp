@@ -37,7 +37,8 @@ TempDir::~TempDir() {
 namespace {
 void set_env(const std::string& name, const std::optional<std::string>& value) {
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    else ::unsetenv(name.c_str());
+    else
+        ::unsetenv(name.c_str());
 }
 }  // namespace
 
@@ -106,7 +107,8 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
         if (chdir(cwd.c_str()) != 0) _exit(127);
         for (const auto& [key, value] : env) {
             if (value) setenv(key.c_str(), value->c_str(), 1);
-            else unsetenv(key.c_str());
+            else
+                unsetenv(key.c_str());
         }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);

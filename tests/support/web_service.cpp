@@ -1,12 +1,12 @@
 #include "support/web_service.h"
 
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +15,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 namespace orvane::testing {
 
@@ -311,8 +309,9 @@ struct KeptConnectionServer::Impl {
 
     void serve(int client) {
         static const std::string body = R"({"ok":true,"data":{}})";
-        static const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                         std::to_string(body.size()) + "\r\n\r\n" + body;
+        static const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         std::string data;
         int served = 0;
         char buf[4096];

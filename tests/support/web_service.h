@@ -57,8 +57,7 @@ private:
 // `keep_open` it stays silent after the bytes until the client goes (or the server stops).
 class RawHttpServer {
 public:
-    explicit RawHttpServer(std::string response_bytes, const std::string& host = "127.0.0.1",
-                           bool keep_open = false);
+    explicit RawHttpServer(std::string response_bytes, const std::string& host = "127.0.0.1", bool keep_open = false);
     ~RawHttpServer();
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
@@ -83,7 +82,7 @@ public:
     KeptConnectionServer& operator=(const KeptConnectionServer&) = delete;
 
     std::string base_url() const;
-    int connections() const;                  // accepted so far
+    int connections() const;                        // accepted so far
     std::vector<std::string> raw_requests() const;  // every request received, in order
 
     struct Impl;
@@ -118,8 +117,10 @@ struct ProxyTunnelFailure {
 inline const std::vector<ProxyTunnelFailure> kProxyTunnelFailures = {
     {"established, then closed", "HTTP/1.1 200 Connection established\r\n\r\n", false},
     {"established, then silent", "HTTP/1.1 200 Connection established\r\n\r\n", true},
-    {"refused", "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
-                "Content-Length: 6\r\n\r\ndenied", false},
+    {"refused",
+     "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+     "Content-Length: 6\r\n\r\ndenied",
+     false},
     {"closed unanswered", "", false},
 };
 

@@ -55,9 +55,12 @@ TEST(Envelopes, InterpretServiceBodies) {
         {R"({"ok":false,"error":"Bad password"})", 401,
          R"({"ok":false,"error":{"kind":"Unauthorized","message":"Bad password","status":401}})"},
         {R"({"message":"m"})", 500, R"({"ok":true,"data":{"message":"m"},"meta":{"status":500}})"},
-        {R"({"ok":false})", 600, R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API request failed","status":600}})"},
-        {R"({"ok":false})", 200, R"({"ok":false,"error":{"kind":"ApiError","message":"Orvane API request failed","status":200}})"},
-        {R"({"ok":false})", 404, R"({"ok":false,"error":{"kind":"NotFound","message":"Orvane API request failed","status":404}})"},
+        {R"({"ok":false})", 600,
+         R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API request failed","status":600}})"},
+        {R"({"ok":false})", 200,
+         R"({"ok":false,"error":{"kind":"ApiError","message":"Orvane API request failed","status":200}})"},
+        {R"({"ok":false})", 404,
+         R"({"ok":false,"error":{"kind":"NotFound","message":"Orvane API request failed","status":404}})"},
         {R"({"ok":false,"error":{"code":1},"message":"from message"})", 400,
          R"({"ok":false,"error":{"kind":"ApiError","message":"from message","status":400}})"},
         {R"({"ok":false,"error":"","message":"ignored"})", 400,
@@ -66,7 +69,8 @@ TEST(Envelopes, InterpretServiceBodies) {
          R"({"ok":false,"error":{"kind":"Forbidden","message":"Orvane API request failed","status":403,"twoFactorRequired":true}})"},
         {R"({"ok":false,"twoFactorRequired":"true"})", 401,
          R"({"ok":false,"error":{"kind":"Unauthorized","message":"Orvane API request failed","status":401}})"},
-        {R"({"first":1,"ok":true,"mid":2,"last":3})", 200, R"({"ok":true,"data":{"first":1,"last":3,"mid":2},"meta":{"status":200}})"},
+        {R"({"first":1,"ok":true,"mid":2,"last":3})", 200,
+         R"({"ok":true,"data":{"first":1,"last":3,"mid":2},"meta":{"status":200}})"},
         {R"({"ok":true,"a":1,"b":2})", 200, R"({"ok":true,"data":{"b":2,"a":1},"meta":{"status":200}})"},
         {R"({"a":1,"ok":true})", 200, R"({"ok":true,"data":{"a":1},"meta":{"status":200}})"},
         {R"({"ok":true,"data":null})", 201, R"({"ok":true,"data":null,"meta":{"status":201}})"},
@@ -90,21 +94,33 @@ TEST(Envelopes, RepliesThatAreNotJson) {
         std::string body;
         std::string expected;
     } cases[] = {
-        {204, "", R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":204,"details":"Expected JSON body"}})"},
-        {200, " \n ", R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"},
-        {200, "{} x", R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"},
-        {200, deep_array, R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"},
-        {502, very_deep, R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":502,"details":null}})"},
-        {401, "<html>login</html>", R"({"ok":false,"error":{"kind":"Unauthorized","message":"Authentication is required","status":401,"details":null}})"},
-        {403, "", R"({"ok":false,"error":{"kind":"Forbidden","message":"Access denied for current session","status":403,"details":null}})"},
-        {404, "nope", R"({"ok":false,"error":{"kind":"NotFound","message":"Endpoint not found","status":404,"details":null}})"},
-        {599, "x", R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":599,"details":null}})"},
+        {204, "",
+         R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":204,"details":"Expected JSON body"}})"},
+        {200, " \n ",
+         R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"},
+        {200, "{} x",
+         R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"},
+        {200, deep_array,
+         R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"},
+        {502, very_deep,
+         R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":502,"details":null}})"},
+        {401, "<html>login</html>",
+         R"({"ok":false,"error":{"kind":"Unauthorized","message":"Authentication is required","status":401,"details":null}})"},
+        {403, "",
+         R"({"ok":false,"error":{"kind":"Forbidden","message":"Access denied for current session","status":403,"details":null}})"},
+        {404, "nope",
+         R"({"ok":false,"error":{"kind":"NotFound","message":"Endpoint not found","status":404,"details":null}})"},
+        {599, "x",
+         R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":599,"details":null}})"},
         {600, "plain", R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 600","status":600,"details":null}})"},
         {302, "", R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 302","status":302,"details":null}})"},
-        {200, " {\"ok\":true,\"data\":\"caf\xff\"} ", "{\"ok\":true,\"data\":\"caf\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
+        {200, " {\"ok\":true,\"data\":\"caf\xff\"} ",
+         "{\"ok\":true,\"data\":\"caf\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
         // A cut-off character is one malformed sequence; bytes that cannot begin one count singly.
-        {200, "{\"data\":\"a\xe2\x82z\xf0\x9f\x98\"}", "{\"ok\":true,\"data\":{\"data\":\"a\xef\xbf\xbdz\xef\xbf\xbd\"},\"meta\":{\"status\":200}}"},
-        {200, "\"\xc0\xaf\xed\xa0\x80\"", "{\"ok\":true,\"data\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
+        {200, "{\"data\":\"a\xe2\x82z\xf0\x9f\x98\"}",
+         "{\"ok\":true,\"data\":{\"data\":\"a\xef\xbf\xbdz\xef\xbf\xbd\"},\"meta\":{\"status\":200}}"},
+        {200, "\"\xc0\xaf\xed\xa0\x80\"",
+         "{\"ok\":true,\"data\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"meta\":{\"status\":200}}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(envelope_from_reply(static_cast<std::uint16_t>(c.status), c.body).dump(), c.expected)
@@ -236,12 +252,16 @@ TEST(Executor, RepliesCutInsideTheHeadersAreNetworkErrors) {
     };
     std::vector<Case> cases;
     for (const auto& reply : testing::kUnfinishedHeaderReplies)
-        cases.push_back({reply, R"({"ok":false,"error":{"kind":"NetworkError","message":"Request failed due to network error","status":null,"details":null}})"});
+        cases.push_back(
+            {reply,
+             R"({"ok":false,"error":{"kind":"NetworkError","message":"Request failed due to network error","status":null,"details":null}})"});
     // Cut after the header section: a response, classified by its status.
-    cases.push_back({"HTTP/1.1 200 OK\r\n\r\n",
-                     R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"});
-    cases.push_back({"HTTP/1.1 503 Busy\r\nContent-Length: 10\r\n\r\n{",
-                     R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":503,"details":null}})"});
+    cases.push_back(
+        {"HTTP/1.1 200 OK\r\n\r\n",
+         R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})"});
+    cases.push_back(
+        {"HTTP/1.1 503 Busy\r\nContent-Length: 10\r\n\r\n{",
+         R"({"ok":false,"error":{"kind":"ServerError","message":"Orvane API server error","status":503,"details":null}})"});
     for (const auto& c : cases) {
         RawHttpServer raw(c.reply);
         auto state = make_api_state(raw.base_url());
@@ -289,7 +309,8 @@ TEST(Executor, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
     } cases[] = {
         {"orvane_login", Json{{"emailOrUsername", "u"}, {"password", "pw"}, {"rememberMe", false}},
          "POST /api/auth/login HTTP/1.1\r\n"},
-        {"orvane_create_launch_token", Json{{"gameId", "aion35"}}, "POST /api/launcher/create-launch-token HTTP/1.1\r\n"},
+        {"orvane_create_launch_token", Json{{"gameId", "aion35"}},
+         "POST /api/launcher/create-launch-token HTTP/1.1\r\n"},
         {"orvane_create_game_link_code", Json::object(), "POST /api/game-link/create HTTP/1.1\r\n"},
         {"orvane_get_me", Json::object(), "GET /api/me HTTP/1.1\r\n"},
         {"orvane_unlink_game_account", Json::object(), "DELETE /api/game-link/unlink HTTP/1.1\r\n"},
@@ -372,7 +393,8 @@ TEST(Executor, RedirectsAreNotFollowed) {
     auto state = make_api_state(raw.base_url());
     auto envelope = execute_api_request(*state, "POST", "/api/auth/login", Json{{"password", "pw"}}, std::nullopt);
     ASSERT_TRUE(envelope);
-    EXPECT_EQ(envelope->dump(), R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 307","status":307,"details":null}})");
+    EXPECT_EQ(envelope->dump(),
+              R"({"ok":false,"error":{"kind":"HttpError","message":"HTTP 307","status":307,"details":null}})");
     EXPECT_TRUE(elsewhere.requests().empty());
 }
 
@@ -403,8 +425,9 @@ TEST(Executor, BodiesThatCannotBeReadCountAsEmpty) {
     options.max_body_bytes = 1024;
     auto envelope = execute_api_request(*state, "GET", "/api/me/stats", std::nullopt, std::nullopt, options);
     ASSERT_TRUE(envelope);
-    EXPECT_EQ(envelope->dump(),
-              R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})");
+    EXPECT_EQ(
+        envelope->dump(),
+        R"({"ok":false,"error":{"kind":"InvalidJson","message":"API returned non-JSON response","status":200,"details":"Expected JSON body"}})");
 }
 
 TEST(Executor, CookiesOfTheRunGoOutWithLaterRequests) {

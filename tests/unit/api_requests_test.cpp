@@ -24,19 +24,35 @@ TEST(RequestCommands, EachCommandSendsItsRequest) {
         const char* body;  // nullptr: no body and no content type
         const char* game;  // nullptr: no game header
     } cases[] = {
-        {"orvane_login", {{"emailOrUsername", "neo"}, {"password", "pw"}, {"rememberMe", true}}, "POST",
-         "/api/auth/login", R"({"emailOrUsername":"neo","password":"pw","rememberMe":true})", nullptr},
+        {"orvane_login",
+         {{"emailOrUsername", "neo"}, {"password", "pw"}, {"rememberMe", true}},
+         "POST",
+         "/api/auth/login",
+         R"({"emailOrUsername":"neo","password":"pw","rememberMe":true})",
+         nullptr},
         {"orvane_logout", Json::object(), "POST", "/api/auth/logout", nullptr, nullptr},
         {"orvane_get_me", Json::object(), "GET", "/api/me", nullptr, nullptr},
         {"orvane_get_bootstrap", Json::object(), "GET", "/api/launcher/bootstrap", nullptr, nullptr},
-        {"orvane_create_launch_token", {{"gameId", "aion35"}}, "POST", "/api/launcher/create-launch-token",
-         R"({"gameId":"aion35","serverCode":"RU-1"})", "aion35"},
-        {"orvane_create_launch_token", {{"gameId", "other game"}}, "POST", "/api/launcher/create-launch-token",
-         R"({"gameId":"other game","serverCode":"RU-1"})", "other game"},
+        {"orvane_create_launch_token",
+         {{"gameId", "aion35"}},
+         "POST",
+         "/api/launcher/create-launch-token",
+         R"({"gameId":"aion35","serverCode":"RU-1"})",
+         "aion35"},
+        {"orvane_create_launch_token",
+         {{"gameId", "other game"}},
+         "POST",
+         "/api/launcher/create-launch-token",
+         R"({"gameId":"other game","serverCode":"RU-1"})",
+         "other game"},
         {"orvane_get_game_link_status", Json::object(), "GET", "/api/game-link/status", nullptr, nullptr},
         {"orvane_create_game_link_code", Json::object(), "POST", "/api/game-link/create", nullptr, nullptr},
-        {"orvane_confirm_game_link_code", {{"code", " AB-12 "}}, "POST", "/api/game-link/confirm",
-         R"({"code":" AB-12 "})", nullptr},
+        {"orvane_confirm_game_link_code",
+         {{"code", " AB-12 "}},
+         "POST",
+         "/api/game-link/confirm",
+         R"({"code":" AB-12 "})",
+         nullptr},
         {"orvane_unlink_game_account", Json::object(), "DELETE", "/api/game-link/unlink", nullptr, nullptr},
         {"orvane_get_achievements", Json::object(), "GET", "/api/me/achievements", nullptr, nullptr},
         {"orvane_get_rewards", Json::object(), "GET", "/api/me/rewards", nullptr, nullptr},
@@ -110,8 +126,9 @@ TEST(RequestCommands, SignInBodyAddsOnlyANonBlankSecondFactor) {
         ASSERT_TRUE(dispatch(*state, "orvane_login", args));
         EXPECT_EQ(service.last_request().body, c.body) << args.dump();
     }
-    auto refused = dispatch(*state, "orvane_login",
-                            {{"emailOrUsername", "a"}, {"password", "p"}, {"rememberMe", true}, {"twoFactorCode", 123}});
+    auto refused =
+        dispatch(*state, "orvane_login",
+                 {{"emailOrUsername", "a"}, {"password", "p"}, {"rememberMe", true}, {"twoFactorCode", 123}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(service.requests().size(), std::size(cases));
 }
@@ -124,8 +141,9 @@ TEST(RequestCommands, SecondFactorFlowAndSession) {
 
     auto first = dispatch(*state, "orvane_login", args);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->dump(),
-              R"({"ok":false,"error":{"kind":"Unauthorized","message":"Two-factor code required","status":401,"twoFactorRequired":true}})");
+    EXPECT_EQ(
+        first->dump(),
+        R"({"ok":false,"error":{"kind":"Unauthorized","message":"Two-factor code required","status":401,"twoFactorRequired":true}})");
     EXPECT_EQ((*dispatch(*state, "orvane_get_me"))["error"]["kind"], "Unauthorized");
 
     args["twoFactorCode"] = "424242";
@@ -144,7 +162,8 @@ TEST(RequestCommands, SignOutForgetsTheSessionWhateverTheReply) {
         reply.body = logout_status == 200 ? R"({"ok":true})" : "oops";
         service.answer("/api/auth/logout", reply);
         auto state = make_api_state(service.base_url());
-        ASSERT_TRUE(dispatch(*state, "orvane_login", {{"emailOrUsername", "a"}, {"password", "b"}, {"rememberMe", false}}));
+        ASSERT_TRUE(
+            dispatch(*state, "orvane_login", {{"emailOrUsername", "a"}, {"password", "b"}, {"rememberMe", false}}));
         auto out = dispatch(*state, "orvane_logout");
         ASSERT_TRUE(out);
         // The sign-out request itself still carries the session.
@@ -162,9 +181,16 @@ TEST(RequestCommands, SignOutForgetsTheSessionWhateverTheReply) {
 
 TEST(RequestCommands, UnreachableServiceIsAnEnvelopeForEveryCommand) {
     auto state = make_api_state(testing::refused_base_url());
-    const char* commands[] = {"orvane_logout", "orvane_get_me", "orvane_get_bootstrap", "orvane_get_game_link_status",
-                              "orvane_create_game_link_code", "orvane_unlink_game_account", "orvane_get_achievements",
-                              "orvane_get_rewards", "orvane_get_customization", "orvane_get_stats"};
+    const char* commands[] = {"orvane_logout",
+                              "orvane_get_me",
+                              "orvane_get_bootstrap",
+                              "orvane_get_game_link_status",
+                              "orvane_create_game_link_code",
+                              "orvane_unlink_game_account",
+                              "orvane_get_achievements",
+                              "orvane_get_rewards",
+                              "orvane_get_customization",
+                              "orvane_get_stats"};
     for (const char* command : commands) {
         auto result = dispatch(*state, command);
         ASSERT_TRUE(result) << command;
@@ -183,7 +209,8 @@ TEST(RequestCommands, PasswordIsNeverWrittenAnywhere) {
     service.answer("/api/auth/login", failing);
     auto state = make_api_state(service.base_url());
     const std::string password = "pa55-very-distinct-word";
-    auto result = dispatch(*state, "orvane_login", {{"emailOrUsername", "a"}, {"password", password}, {"rememberMe", true}});
+    auto result =
+        dispatch(*state, "orvane_login", {{"emailOrUsername", "a"}, {"password", password}, {"rememberMe", true}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->dump().find(password), std::string::npos);
     EXPECT_NE(service.last_request().body.find(password), std::string::npos);

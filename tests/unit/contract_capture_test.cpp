@@ -14,9 +14,9 @@ namespace {
 
 using testing::dispatch;
 using testing::make_api_state;
+using testing::Path;
 using testing::ScriptedReply;
 using testing::TestWebService;
-using testing::Path;
 
 ScriptedReply json_reply(int status, const std::string& body) {
     ScriptedReply reply;
@@ -47,7 +47,9 @@ TEST(ContractCapture, UnsupportedKeysRequestNothing) {
     for (const char* key : {"Me", "me ", "launch-token", ""}) {
         auto result = dispatch(*state, "orvane_capture_contract", {{"endpointKey", key}});
         ASSERT_TRUE(result) << result.error();
-        Json expected{{"ok", false}, {"endpoint", key}, {"error", {{"kind", "unknown"}, {"message", "Unsupported endpoint key"}, {"status", nullptr}}}};
+        Json expected{{"ok", false},
+                      {"endpoint", key},
+                      {"error", {{"kind", "unknown"}, {"message", "Unsupported endpoint key"}, {"status", nullptr}}}};
         EXPECT_EQ(result->dump(), expected.dump());
     }
     EXPECT_TRUE(service.requests().empty());
@@ -57,7 +59,11 @@ TEST(ContractCapture, UnsupportedKeysRequestNothing) {
 TEST(ContractCapture, SuccessWritesTheRedactedSample) {
     testing::LauncherRootFixture root;
     TestWebService service;
-    service.answer("/api/me", json_reply(200, R"({"ok":true,"data":{"user":{"email":"john@example.org","name":"Jörg","password":"hunter2","tags":[1,2,3,4],"empty":{},"none":[]}}})"));
+    service.answer(
+        "/api/me",
+        json_reply(
+            200,
+            R"({"ok":true,"data":{"user":{"email":"john@example.org","name":"Jörg","password":"hunter2","tags":[1,2,3,4],"empty":{},"none":[]}}})"));
     auto state = make_api_state(service.base_url(), "dev");
     auto result = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "me"}});
     ASSERT_TRUE(result) << result.error();
@@ -67,18 +73,21 @@ TEST(ContractCapture, SuccessWritesTheRedactedSample) {
     EXPECT_EQ(sent.header("X-Orvane-Launcher-Game"), "aion35");
 
     Path file = root.root() / "contract-samples" / "me.sample.redacted.json";
-    EXPECT_EQ(testing::read_text(file),
-              "{\n  \"user\": {\n    \"email\": \"j***@example.org\",\n    \"name\": \"Jörg\",\n    \"password\": \"<redacted>\",\n"
-              "    \"tags\": [\n      1,\n      2,\n      3\n    ],\n    \"empty\": {},\n    \"none\": []\n  }\n}");
+    EXPECT_EQ(
+        testing::read_text(file),
+        "{\n  \"user\": {\n    \"email\": \"j***@example.org\",\n    \"name\": \"Jörg\",\n    \"password\": \"<redacted>\",\n"
+        "    \"tags\": [\n      1,\n      2,\n      3\n    ],\n    \"empty\": {},\n    \"none\": []\n  }\n}");
 
     std::vector<std::string> keys;
     for (auto it = result->begin(); it != result->end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"ok", "endpoint", "status", "capturedAt", "shapeSummary", "redactedSamplePath", "warnings"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"ok", "endpoint", "status", "capturedAt", "shapeSummary",
+                                              "redactedSamplePath", "warnings"}));
     EXPECT_EQ((*result)["ok"], true);
     EXPECT_EQ((*result)["endpoint"], "me");
     EXPECT_EQ((*result)["status"], 200);
-    EXPECT_TRUE(std::regex_match((*result)["capturedAt"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?[+-]\d\d:\d\d)")))
+    EXPECT_TRUE(
+        std::regex_match((*result)["capturedAt"].get<std::string>(),
+                         std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?[+-]\d\d:\d\d)")))
         << (*result)["capturedAt"];
     EXPECT_EQ((*result)["shapeSummary"]["keys"]["user"]["keys"]["password"], "string:redacted");
     EXPECT_EQ((*result)["redactedSamplePath"], file.string());
@@ -90,7 +99,8 @@ TEST(ContractCapture, DataVariantsAndTheLaunchTokenBody) {
     TestWebService service;
     service.answer("/api/me/stats", json_reply(200, R"({"ok":true,"data":null})"));
     service.answer("/api/me/rewards", json_reply(201, R"({"ok":true})"));
-    service.answer("/api/launcher/create-launch-token", json_reply(200, R"({"ok":true,"launchToken":"abc","expiresIn":60})"));
+    service.answer("/api/launcher/create-launch-token",
+                   json_reply(200, R"({"ok":true,"launchToken":"abc","expiresIn":60})"));
     auto state = make_api_state(service.base_url(), "dev");
 
     auto stats = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "stats"}});
@@ -118,8 +128,9 @@ TEST(ContractCapture, RepeatedAndEscapedKeys) {
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(testing::read_text(root.root() / "contract-samples/me.sample.redacted.json"),
               "{\n  \"b\": [\n    3,\n    4,\n    5\n  ],\n  \"auth\": \"<redacted>\",\n  \"a\\\"\": 2\n}");
-    EXPECT_EQ((*result)["shapeSummary"].dump(),
-              R"({"type":"object","keys":{"a\"":"number","auth":"string:redacted","b":{"type":"array","sample":"number"}}})");
+    EXPECT_EQ(
+        (*result)["shapeSummary"].dump(),
+        R"({"type":"object","keys":{"a\"":"number","auth":"string:redacted","b":{"type":"array","sample":"number"}}})");
 }
 
 TEST(ContractCapture, ServiceFailureKeepsThePreviousSample) {
@@ -133,8 +144,9 @@ TEST(ContractCapture, ServiceFailureKeepsThePreviousSample) {
     service.answer("/api/launcher/bootstrap", json_reply(401, R"({"ok":false,"error":"Not signed in"})"));
     auto result = dispatch(*state, "orvane_capture_contract", {{"endpointKey", "bootstrap"}});
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->dump(),
-              R"({"ok":false,"endpoint":"bootstrap","error":{"kind":"Unauthorized","message":"Not signed in","status":401}})");
+    EXPECT_EQ(
+        result->dump(),
+        R"({"ok":false,"endpoint":"bootstrap","error":{"kind":"Unauthorized","message":"Not signed in","status":401}})");
     EXPECT_EQ(testing::read_text(file), before);
 }
 
@@ -188,7 +200,8 @@ TEST(ContractCapture, FullRunAgainstAnUnreachableService) {
     ASSERT_TRUE(run) << run.error();
     EXPECT_EQ((*run)["ok"], true);
     ASSERT_EQ((*run)["data"].size(), 8u);
-    const char* keys[] = {"me", "bootstrap", "gameLinkStatus", "achievements", "rewards", "customization", "stats", "launchToken"};
+    const char* keys[] = {"me",      "bootstrap",     "gameLinkStatus", "achievements",
+                          "rewards", "customization", "stats",          "launchToken"};
     std::string rows;
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ((*run)["data"][i]["endpoint"], keys[i]);
@@ -269,7 +282,10 @@ TEST(ContractCapture, AuditDocumentKeepsOneBlock) {
 
 TEST(ContractCapture, AuditCells) {
     std::vector<Json> results = {
-        Json{{"ok", true}, {"endpoint", "me"}, {"capturedAt", "T"}, {"redactedSamplePath", "C:\\root\\contract-samples\\me.json"}},
+        Json{{"ok", true},
+             {"endpoint", "me"},
+             {"capturedAt", "T"},
+             {"redactedSamplePath", "C:\\root\\contract-samples\\me.json"}},
         Json{{"ok", true}, {"endpoint", "x"}, {"capturedAt", "T"}, {"redactedSamplePath", "/elsewhere/x.json"}},
         Json{{"ok", false}, {"endpoint", 5}, {"error", {{"kind", 7}}}},
         Json{{"ok", "true"}},

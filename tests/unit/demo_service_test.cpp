@@ -61,7 +61,8 @@ TEST(DemoService, EveryScreenHasItsData) {
     ASSERT_TRUE(service.ready());
     auto state = testing::make_api_state(service.base_url());
 
-    Json login{{"emailOrUsername", account_json["username"]}, {"password", account_json["password"]}, {"rememberMe", true}};
+    Json login{
+        {"emailOrUsername", account_json["username"]}, {"password", account_json["password"]}, {"rememberMe", true}};
     Json wrong = login;
     wrong["password"] = "not it";
     EXPECT_EQ((*dispatch(*state, "orvane_login", wrong))["error"]["kind"], "Unauthorized");
@@ -93,7 +94,8 @@ TEST(DemoService, EveryScreenHasItsData) {
     auto token = *dispatch(*state, "orvane_create_launch_token", {{"gameId", "aion35"}});
     EXPECT_TRUE(token["data"]["launchToken"].is_string());
     EXPECT_TRUE(token["data"]["expiresIn"].is_number());
-    for (const char* command : {"orvane_get_achievements", "orvane_get_rewards", "orvane_get_customization", "orvane_get_stats"})
+    for (const char* command :
+         {"orvane_get_achievements", "orvane_get_rewards", "orvane_get_customization", "orvane_get_stats"})
         EXPECT_EQ((*dispatch(*state, command))["ok"], true) << command;
 
     EXPECT_EQ((*dispatch(*state, "orvane_logout"))["ok"], true);
@@ -103,14 +105,18 @@ TEST(DemoService, EveryScreenHasItsData) {
     Json admin = accounts["accounts"][1];
     auto admin_state = testing::make_api_state(service.base_url());
     auto admin_in = dispatch(*admin_state, "orvane_login",
-                             {{"emailOrUsername", admin["username"]}, {"password", admin["password"]},
-                              {"rememberMe", false}, {"twoFactorCode", "246810"}});
+                             {{"emailOrUsername", admin["username"]},
+                              {"password", admin["password"]},
+                              {"rememberMe", false},
+                              {"twoFactorCode", "246810"}});
     ASSERT_EQ((*admin_in)["ok"], true) << admin_in->dump();
     EXPECT_EQ((*admin_in)["data"]["user"]["role"], "admin");
     EXPECT_EQ((*dispatch(*admin_state, "orvane_get_bootstrap"))["data"]["user"]["role"], "admin");
     EXPECT_EQ((*dispatch(*admin_state, "orvane_login",
-                         {{"emailOrUsername", admin["username"]}, {"password", account_json["password"]},
-                          {"rememberMe", false}}))["error"]["kind"], "Unauthorized");
+                         {{"emailOrUsername", admin["username"]},
+                          {"password", account_json["password"]},
+                          {"rememberMe", false}}))["error"]["kind"],
+              "Unauthorized");
 
     auto dev = testing::make_api_state(service.base_url(), "dev");
     auto smoke = *dispatch(*dev, "orvane_api_smoke_test");

@@ -19,9 +19,9 @@ TEST(CommandTable, NamesAreUnique) {
 
 struct DecodeCase {
     ArgKind kind;
-    std::string args;      // the argument object as JSON text
-    std::string decoded;   // JSON form of the decoded value, or empty when refused
-    std::string reason;    // the refusal reason, or empty when decoded
+    std::string args;     // the argument object as JSON text
+    std::string decoded;  // JSON form of the decoded value, or empty when refused
+    std::string reason;   // the refusal reason, or empty when decoded
 };
 
 Json decoded_json(const ArgValue& value) {
@@ -29,7 +29,8 @@ Json decoded_json(const ArgValue& value) {
         [](const auto& v) -> Json {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::optional<std::string>>) return v ? Json(*v) : Json("<no text>");
-            else return Json(v);
+            else
+                return Json(v);
         },
         value);
 }
@@ -116,34 +117,38 @@ const std::vector<CommandRow>& test_table() {
     using A = ArgKind;
     static const std::vector<CommandRow> rows = {
         {"all_kinds",
-         {{"text", A::Text}, {"flag", A::Boolean}, {"count", A::UnsignedInteger}, {"note", A::OptionalText},
+         {{"text", A::Text},
+          {"flag", A::Boolean},
+          {"count", A::UnsignedInteger},
+          {"note", A::OptionalText},
           {"value", A::JsonValue}},
          tree_body(record)},
-        {"refuse", {},
-         tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { return Error{"Игра не подключена."}; })},
-        {"throw_holding_settings", {},
-         tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
+        {"refuse", {}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult {
+             return Error{"Игра не подключена."};
+         })},
+        {"throw_holding_settings", {}, tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.launcher_config.lock();
              lock->theme = "half-changed";
              throw std::runtime_error("boom");
          })},
-        {"throw_anything_holding_session", {},
-         tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
+        {"throw_anything_holding_session", {}, tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.session_state.lock();
              throw 42;
          })},
-        {"throw_holding_nothing", {},
-         tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult { throw std::logic_error("no lock"); })},
-        {"read_settings", {},
-         tree_body([](CommandContext& c, const DecodedArgs&) {
+        {"throw_holding_nothing", {}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult {
+             throw std::logic_error("no lock");
+         })},
+        {"read_settings", {}, tree_body([](CommandContext& c, const DecodedArgs&) {
              return to_command_result(snapshot_launcher_config(c.state));
          })},
-        {"dev_tool", {{"text", A::Text}}, tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult {
+        {"dev_tool",
+         {{"text", A::Text}},
+         tree_body([](CommandContext&, const DecodedArgs&) -> CommandResult {
              ++g_runs;
              return Json("ran");
-         }), dev_only("dev_tool is for dev only")},
-        {"read_session", {},
-         tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
+         }),
+         dev_only("dev_tool is for dev only")},
+        {"read_session", {}, tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.session_state.lock();
              if (lock.broken()) return Error{kPoisonedLock};
              return Json(lock->rememberMe);
@@ -171,8 +176,9 @@ protected:
 
 TEST_F(Dispatch, NamesMatchExactly) {
     const std::vector<std::string> not_names = {
-        "All_kinds", "ALL_KINDS", "all_kinds ", " all_kinds", "all-kinds", "all_kind", "all_kinds_", "",
-        std::string("all_kinds\0", 10),
+        "All_kinds",  "ALL_KINDS", "all_kinds ",
+        " all_kinds", "all-kinds", "all_kind",
+        "all_kinds_", "",          std::string("all_kinds\0", 10),
     };
     g_runs = 0;
     for (const auto& name : not_names) {

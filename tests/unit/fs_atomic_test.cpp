@@ -50,7 +50,8 @@ std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
         if (WSTOPSIG(status) == (SIGTRAP | 0x80)) at_each_stop();
-        else pass_on = WSTOPSIG(status);
+        else
+            pass_on = WSTOPSIG(status);
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -79,15 +80,19 @@ TEST(AtomicWrite, StoppedBetweenItsStepsLeavesTheOldFileWhole) {
         int stops = 0, old_seen = 0;
         bool replaced = false;
         std::vector<std::string> faults;
-        auto exit_code = hold_at_each_system_call([&] { ::_exit(c.replace(target) ? 0 : 1); }, [&] {
-            ++stops;
-            std::error_code ec;
-            if (!fs::exists(target, ec)) return faults.push_back("missing at stop " + std::to_string(stops));
-            std::string now = read_text(target);
-            if (now == new_text) replaced = true;
-            else if (now == old_text && !replaced) ++old_seen;
-            else faults.push_back("at stop " + std::to_string(stops) + ": " + now.substr(0, 40));
-        });
+        auto exit_code = hold_at_each_system_call(
+            [&] { ::_exit(c.replace(target) ? 0 : 1); },
+            [&] {
+                ++stops;
+                std::error_code ec;
+                if (!fs::exists(target, ec)) return faults.push_back("missing at stop " + std::to_string(stops));
+                std::string now = read_text(target);
+                if (now == new_text) replaced = true;
+                else if (now == old_text && !replaced)
+                    ++old_seen;
+                else
+                    faults.push_back("at stop " + std::to_string(stops) + ": " + now.substr(0, 40));
+            });
         if (!exit_code) GTEST_SKIP() << "this machine does not let a process trace its child";
         EXPECT_EQ(exit_code, std::optional<int>(0));
         EXPECT_EQ(faults, std::vector<std::string>{});

@@ -63,8 +63,9 @@ TEST(RunGameAction, Refusals) {
     GameRootFixture fx;
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
-    EXPECT_EQ(testing::dispatch(*poisoned, "run_game_action", {{"gameId", "aion35"}, {"actionId", "startGame"}}).error(),
-               "poisoned lock: another task failed inside");
+    EXPECT_EQ(
+        testing::dispatch(*poisoned, "run_game_action", {{"gameId", "aion35"}, {"actionId", "startGame"}}).error(),
+        "poisoned lock: another task failed inside");
 
     // A folder in the script's place is not a script.
     fs::create_directories(fx.aion() / "Start_Local_DockerDB.bat");

@@ -43,11 +43,15 @@ TEST(StatusChecks, PlayerModeChecksTheDiskOnly) {
         Json json = Json::array();
         for (const auto& i : items) json.push_back(to_json_value(i));
         EXPECT_EQ(json, Json::parse(R"([
-            {"key": "clientRoot", "ok": true, "message": "Client root: )" + r + R"(/../Orvane_Aion/Client"},
-            {"key": "serverRoot", "ok": true, "message": "Server root: )" + r + R"(/../Orvane_Aion/Server"},
-            {"key": "launchMode", "ok": true, "message": "Primary launcher: )" + r + R"(/../Orvane_Aion/Client/fake-client.sh"},
+            {"key": "clientRoot", "ok": true, "message": "Client root: )" +
+                                    r + R"(/../Orvane_Aion/Client"},
+            {"key": "serverRoot", "ok": true, "message": "Server root: )" +
+                                    r + R"(/../Orvane_Aion/Server"},
+            {"key": "launchMode", "ok": true, "message": "Primary launcher: )" +
+                                    r + R"(/../Orvane_Aion/Client/fake-client.sh"},
             {"key": "serverHost", "ok": true, "message": "Aion host: 127.0.0.1:2106"}
-        ])")) << mode;
+        ])"))
+            << mode;
     }
     EXPECT_TRUE(rec.calls.empty());
 }
@@ -81,34 +85,55 @@ TEST(StatusChecks, HostsAndProblemsBecomeItems) {
     struct Case {
         const char* what;
         std::function<void(GameRootFixture&, Json&)> edit;
-        std::vector<bool> ok;                  // the four disk and host items
-        std::string host_message;              // message of "serverHost"
+        std::vector<bool> ok;      // the four disk and host items
+        std::string host_message;  // message of "serverHost"
         std::string probed_host;
     };
     const std::string def = deployment::kDefaultGameHost;
     const Case cases[] = {
-        {"host absent: the built-in default", [](GameRootFixture&, Json& g) { g.erase("serverHost"); },
-         {true, true, true, true}, "Aion host: " + def + ":2106", def},
-        {"host null", [](GameRootFixture&, Json& g) { g["serverHost"] = nullptr; }, {true, true, true, true},
-         "Aion host: " + def + ":2106", def},
-        {"host of spaces is probed as written", [](GameRootFixture&, Json& g) { g["serverHost"] = "   "; },
-         {true, true, true, false}, "Aion host:    :2106", "   "},
-        {"host with blanks around is not trimmed", [](GameRootFixture&, Json& g) { g["serverHost"] = " h "; },
-         {true, true, true, true}, "Aion host:  h :2106", " h "},
+        {"host absent: the built-in default",
+         [](GameRootFixture&, Json& g) { g.erase("serverHost"); },
+         {true, true, true, true},
+         "Aion host: " + def + ":2106",
+         def},
+        {"host null",
+         [](GameRootFixture&, Json& g) { g["serverHost"] = nullptr; },
+         {true, true, true, true},
+         "Aion host: " + def + ":2106",
+         def},
+        {"host of spaces is probed as written",
+         [](GameRootFixture&, Json& g) { g["serverHost"] = "   "; },
+         {true, true, true, false},
+         "Aion host:    :2106",
+         "   "},
+        {"host with blanks around is not trimmed",
+         [](GameRootFixture&, Json& g) { g["serverHost"] = " h "; },
+         {true, true, true, true},
+         "Aion host:  h :2106",
+         " h "},
         {"folders and program missing",
-         [](GameRootFixture& fx, Json&) { fs::remove_all(fx.aion()); }, {false, false, false, true},
-         "Aion host: 127.0.0.1:2106", "127.0.0.1"},
+         [](GameRootFixture& fx, Json&) { fs::remove_all(fx.aion()); },
+         {false, false, false, true},
+         "Aion host: 127.0.0.1:2106",
+         "127.0.0.1"},
         {"only the first mode's program counts",
          [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\gone.exe"; },
-         {true, true, false, true}, "Aion host: 127.0.0.1:2106", "127.0.0.1"},
+         {true, true, false, true},
+         "Aion host: 127.0.0.1:2106",
+         "127.0.0.1"},
         {"paths holding a NUL are not the paths before it",
          [](GameRootFixture&, Json& g) {
              g["clientRoot"] = std::string("..\\Orvane_Aion\\Client") + '\0';
              g["clientLaunchModes"][0]["exe"] = g["clientLaunchModes"][0]["exe"].get<std::string>() + '\0';
          },
-         {false, true, false, true}, "Aion host: 127.0.0.1:2106", "127.0.0.1"},
-        {"program is a folder", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client"; },
-         {true, true, false, true}, "Aion host: 127.0.0.1:2106", "127.0.0.1"},
+         {false, true, false, true},
+         "Aion host: 127.0.0.1:2106",
+         "127.0.0.1"},
+        {"program is a folder",
+         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client"; },
+         {true, true, false, true},
+         "Aion host: 127.0.0.1:2106",
+         "127.0.0.1"},
     };
     for (const auto& c : cases) {
         GameRootFixture fx;
@@ -120,7 +145,8 @@ TEST(StatusChecks, HostsAndProblemsBecomeItems) {
         ASSERT_EQ(items.size(), 6u) << c.what;
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(items[i].ok, c.ok[i]) << c.what << " " << items[i].key;
         EXPECT_EQ(items[3].message, c.host_message) << c.what;
-        EXPECT_EQ(rec.calls, (std::vector<std::pair<std::string, std::uint16_t>>{{c.probed_host, 2106}, {c.probed_host, 7777}}))
+        EXPECT_EQ(rec.calls,
+                  (std::vector<std::pair<std::string, std::uint16_t>>{{c.probed_host, 2106}, {c.probed_host, 7777}}))
             << c.what;
     }
 
@@ -191,8 +217,10 @@ TEST(CheckGameClientConfig, ProgramThenClientRoot) {
     for (const auto& i : *items) json.push_back(to_json_value(i));
     const std::string r = fx.root().string();
     EXPECT_EQ(json, Json::parse(R"([
-        {"key": "clientLauncher", "ok": true, "message": "Launcher executable: )" + r + R"(/../Orvane_Aion/Client/fake-client.sh"},
-        {"key": "clientRoot", "ok": true, "message": "Client root: )" + r + R"(/../Orvane_Aion/Client"}
+        {"key": "clientLauncher", "ok": true, "message": "Launcher executable: )" +
+                                r + R"(/../Orvane_Aion/Client/fake-client.sh"},
+        {"key": "clientRoot", "ok": true, "message": "Client root: )" +
+                                r + R"(/../Orvane_Aion/Client"}
     ])"));
 }
 
@@ -220,7 +248,7 @@ TEST(FixGameClientConfig, AlwaysRefuses) {
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
     EXPECT_EQ(testing::dispatch(*poisoned, "fix_game_client_config", {{"gameId", "aion35"}}).error(),
-               "poisoned lock: another task failed inside");
+              "poisoned lock: another task failed inside");
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 namespace orvane {
 namespace {
 
+using testing::GameRootFixture;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::GameRootFixture;
 using testing::write_text;
 
 // A minimal valid game file with `ports` spliced in for the two ports.
@@ -83,7 +83,8 @@ TEST(GameConfigReading, RefusalsNameTheFault) {
         {game_text(R"("loginPort":1,"gamePort":2)", R"(,"clientRoot":"again")"), "duplicate field `clientRoot`", true},
         // The first missing field in declaration order is named, even when others are missing too.
         {R"({"clientLaunchModes":[]})", "missing field `clientRoot`", true},
-        {R"({"clientRoot":"c","serverRoot":"s","loginPort":1,"gamePort":2})", "missing field `clientLaunchModes`", true},
+        {R"({"clientRoot":"c","serverRoot":"s","loginPort":1,"gamePort":2})", "missing field `clientLaunchModes`",
+         true},
         {"\xEF\xBB\xBF" + game_text(R"("loginPort":1,"gamePort":2)"), "expected value at line 1 column 1", false},
         {game_text(R"("loginPort":1,"gamePort":2)") + " x", "trailing characters", true},
         {R"({"clientRoot":1})", "invalid type: integer `1`, expected a string", true},
@@ -111,7 +112,8 @@ TEST(GameConfigReading, RefusalsNameTheFault) {
         auto config = parse_game_config_text(c.text);
         ASSERT_FALSE(config) << c.text;
         if (c.prefix_only) EXPECT_THAT(config.error(), StartsWith(c.expected)) << c.text;
-        else EXPECT_EQ(config.error(), c.expected) << c.text;
+        else
+            EXPECT_EQ(config.error(), c.expected) << c.text;
         EXPECT_THAT(config.error(), HasSubstr(" at line ")) << c.text;
     }
 }
@@ -185,7 +187,8 @@ TEST(ListGames, OneBadEntryFailsTheWholeList) {
         std::string expected;
     };
     const Case cases[] = {
-        {"folder named like a game file", [](const GameRootFixture& fx) { std::filesystem::create_directories(fx.games_dir() / "old.json"); },
+        {"folder named like a game file",
+         [](const GameRootFixture& fx) { std::filesystem::create_directories(fx.games_dir() / "old.json"); },
          "Is a directory"},
         {"byte-order mark", [](const GameRootFixture& fx) { fx.write_game_text("\xEF\xBB\xBF{}"); },
          "expected value at line 1 column 1"},

@@ -50,13 +50,19 @@ TEST(Diagnostics, ReportListsTheDevChecksThenTheJavaLookup) {
     const std::string r = fx.root().string();
     EXPECT_EQ(build_diagnostics_text(no_probe()),
               "Orvane Aion diagnostics\n"
-              "[ok] clientRoot - Client root: " + r + "/../Orvane_Aion/Client\n"
-              "[ok] serverRoot - Server root: " + r + "/../Orvane_Aion/Server\n"
-              "[ok] launchMode - Primary launcher: " + r + "/../Orvane_Aion/Client/fake-client.sh\n"
-              "[ok] serverHost - Aion host: 127.0.0.1:2106\n"
-              "[fail] loginPortReachable - TCP check: 127.0.0.1:2106\n"
-              "[fail] gamePortReachable - TCP check: 127.0.0.1:7777\n"
-              "C:\\Java\\bin\\java.exe\r\n/usr/bin/java\r\n");
+              "[ok] clientRoot - Client root: " +
+                  r +
+                  "/../Orvane_Aion/Client\n"
+                  "[ok] serverRoot - Server root: " +
+                  r +
+                  "/../Orvane_Aion/Server\n"
+                  "[ok] launchMode - Primary launcher: " +
+                  r +
+                  "/../Orvane_Aion/Client/fake-client.sh\n"
+                  "[ok] serverHost - Aion host: 127.0.0.1:2106\n"
+                  "[fail] loginPortReachable - TCP check: 127.0.0.1:2106\n"
+                  "[fail] gamePortReachable - TCP check: 127.0.0.1:7777\n"
+                  "C:\\Java\\bin\\java.exe\r\n/usr/bin/java\r\n");
     EXPECT_EQ(which.args(), "-a\njava\n");
 }
 
@@ -79,9 +85,10 @@ TEST(Diagnostics, JavaLookupOutcomes) {
     for (const auto& c : cases) {
         GameRootFixture fx;  // no game file: one "aionConfig" line
         FakeWhich which(fx.outer(), c.output, c.exit_code);
-        EXPECT_EQ(build_diagnostics_text(no_probe()),
-                  "Orvane Aion diagnostics\n[fail] aionConfig - Aion config is not readable: No such file or directory\n" +
-                      c.tail)
+        EXPECT_EQ(
+            build_diagnostics_text(no_probe()),
+            "Orvane Aion diagnostics\n[fail] aionConfig - Aion config is not readable: No such file or directory\n" +
+                c.tail)
             << c.what;
     }
     GameRootFixture fx;
@@ -90,7 +97,8 @@ TEST(Diagnostics, JavaLookupOutcomes) {
     ::setenv("PATH", fx.outer().c_str(), 1);  // no lookup program at all
     std::string report = build_diagnostics_text(no_probe());
     ::setenv("PATH", saved.c_str(), 1);
-    EXPECT_EQ(report, "Orvane Aion diagnostics\n[fail] aionConfig - Aion config is not readable: No such file or directory\n");
+    EXPECT_EQ(report,
+              "Orvane Aion diagnostics\n[fail] aionConfig - Aion config is not readable: No such file or directory\n");
 }
 
 TEST(Diagnostics, OnlyInDevMode) {
@@ -99,12 +107,12 @@ TEST(Diagnostics, OnlyInDevMode) {
     for (const char* mode : {"player", "Dev"}) {
         auto state = make_state(mode);
         EXPECT_EQ(testing::dispatch(*state, "run_game_diagnostics", {{"gameId", "aion35"}}).error(),
-                   "run_game_diagnostics is available only in Dev mode");
+                  "run_game_diagnostics is available only in Dev mode");
     }
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
     EXPECT_EQ(testing::dispatch(*poisoned, "run_game_diagnostics", {{"gameId", "aion35"}}).error(),
-               "poisoned lock: another task failed inside");
+              "poisoned lock: another task failed inside");
     EXPECT_FALSE(which.called());
     auto report = run_game_diagnostics();
     ASSERT_TRUE(report);

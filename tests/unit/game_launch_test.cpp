@@ -133,18 +133,25 @@ TEST(LaunchGame, Refusals) {
         std::string game_id = "aion35";
     };
     auto client = [](const GameRootFixture& fx) { return fs::canonical(fx.client_root()).string(); };
-    auto resolved = [](const GameRootFixture& fx, const std::string& rest) { return fx.root().string() + "/../" + rest; };
+    auto resolved = [](const GameRootFixture& fx, const std::string& rest) {
+        return fx.root().string() + "/../" + rest;
+    };
     const Case cases[] = {
-        {"game id in another case", [](GameRootFixture&, Json&) {}, [](auto&) { return "Игра не подключена."; }, "AION35"},
-        {"game id with a trailing space", [](GameRootFixture&, Json&) {}, [](auto&) { return "Игра не подключена."; }, "aion35 "},
+        {"game id in another case", [](GameRootFixture&, Json&) {}, [](auto&) { return "Игра не подключена."; },
+         "AION35"},
+        {"game id with a trailing space", [](GameRootFixture&, Json&) {}, [](auto&) { return "Игра не подключена."; },
+         "aion35 "},
         {"another game", [](GameRootFixture&, Json&) {}, [](auto&) { return "Игра не подключена."; }, "coming-soon-1"},
         {"no game file", [](GameRootFixture& fx, Json&) { fs::remove(fx.games_dir() / "aion35.json"); },
          [](auto&) { return "Aion config is not readable: No such file or directory"; }},
         {"port out of range", [](GameRootFixture&, Json& g) { g["gamePort"] = 65536; },
-         [](auto&) { return "Aion config parse error: invalid value: integer `65536`, expected u16 at line 7 column 19"; }},
+         [](auto&) {
+             return "Aion config parse error: invalid value: integer `65536`, expected u16 at line 7 column 19";
+         }},
         {"empty launch-mode list", [](GameRootFixture&, Json& g) { g["clientLaunchModes"] = Json::array(); },
          [](auto&) { return "Launch mode not found: orvaneLocalLauncher"; }},
-        {"program missing", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\missing.exe"; },
+        {"program missing",
+         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\missing.exe"; },
          [=](auto& fx) { return "Launcher executable not found: " + resolved(fx, "Orvane_Aion/Client/missing.exe"); }},
         {"program and folder missing: the program is reported",
          [](GameRootFixture&, Json& g) {
@@ -153,9 +160,15 @@ TEST(LaunchGame, Refusals) {
          },
          [=](auto& fx) { return "Launcher executable not found: " + resolved(fx, "Orvane_Aion/Client/missing.exe"); }},
         {"program path holding a NUL: not the program before it",
-         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = std::string("..\\Orvane_Aion\\Client\\fake-client.sh") + '\0' + "x"; },
-         [=](auto& fx) { return "Launcher executable not found: " + resolved(fx, std::string("Orvane_Aion/Client/fake-client.sh") + '\0' + "x"); }},
-        {"folder missing", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client\\missing"; },
+         [](GameRootFixture&, Json& g) {
+             g["clientLaunchModes"][0]["exe"] = std::string("..\\Orvane_Aion\\Client\\fake-client.sh") + '\0' + "x";
+         },
+         [=](auto& fx) {
+             return "Launcher executable not found: " +
+                    resolved(fx, std::string("Orvane_Aion/Client/fake-client.sh") + '\0' + "x");
+         }},
+        {"folder missing",
+         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client\\missing"; },
          [=](auto& fx) { return "Launcher cwd not found: " + resolved(fx, "Orvane_Aion/Client/missing"); }},
         {"client root missing",
          [](GameRootFixture& fx, Json& g) {
@@ -168,24 +181,33 @@ TEST(LaunchGame, Refusals) {
              fx.make_fake_client(fx.aion() / "outside.sh");
              g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\outside.sh";
          },
-         [](auto& fx) { return "Launcher executable is outside client root: " + fs::canonical(fx.aion()).string() + "/outside.sh"; }},
+         [](auto& fx) {
+             return "Launcher executable is outside client root: " + fs::canonical(fx.aion()).string() + "/outside.sh";
+         }},
         {"link inside the client root leading outside",
          [](GameRootFixture& fx, Json& g) {
              fx.make_fake_client(fx.outer() / "elsewhere.sh");
              fs::create_symlink(fx.outer() / "elsewhere.sh", fx.client_root() / "link.sh");
              g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\link.sh";
          },
-         [](auto& fx) { return "Launcher executable is outside client root: " + fx.outer().string() + "/elsewhere.sh"; }},
+         [](auto& fx) {
+             return "Launcher executable is outside client root: " + fx.outer().string() + "/elsewhere.sh";
+         }},
         {"sibling folder whose name starts with the root's name",
          [](GameRootFixture& fx, Json& g) {
              fs::create_directories(fx.aion() / "Client2");
              g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client2";
          },
-         [](auto& fx) { return "Launcher cwd is outside client root: " + fs::canonical(fx.aion()).string() + "/Client2"; }},
-        {"program is a folder", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\bin"; },
+         [](auto& fx) {
+             return "Launcher cwd is outside client root: " + fs::canonical(fx.aion()).string() + "/Client2";
+         }},
+        {"program is a folder",
+         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\bin"; },
          [=](auto& fx) { return "Launcher executable is not a file: " + client(fx) + "/bin"; }},
         {"working folder is a file",
-         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client\\fake-client.sh"; },
+         [](GameRootFixture&, Json& g) {
+             g["clientLaunchModes"][0]["cwd"] = "..\\Orvane_Aion\\Client\\fake-client.sh";
+         },
          [=](auto& fx) { return "Launcher cwd is not a directory: " + client(fx) + "/fake-client.sh"; }},
         {"program not executable",
          [](GameRootFixture& fx, Json& g) {
@@ -200,7 +222,8 @@ TEST(LaunchGame, Refusals) {
              g["clientLaunchModes"][0]["exe"] = "..\\Orvane_Aion\\Client\\garbage.bin";
          },
          [](auto&) { return "Exec format error"; }},
-        {"argument holding a NUL", [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["args"] = {std::string("a\0b", 3)}; },
+        {"argument holding a NUL",
+         [](GameRootFixture&, Json& g) { g["clientLaunchModes"][0]["args"] = {std::string("a\0b", 3)}; },
          [](auto&) { return "nul byte found in provided data"; }},
     };
     for (const auto& c : cases) {
@@ -227,13 +250,12 @@ TEST(InspectLaunchMode, ReportsResolvedPathsWithoutTheContainmentTest) {
 
     auto first = inspect_launch_mode_paths("officialRootLauncher");
     ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ(to_json_value(*first).dump(),
-              Json({{"mode_id", "orvaneLocalLauncher"},
-                    {"exe", root + "/../Orvane_Aion/Client/fake-client.sh"},
-                    {"cwd", root + "/../Orvane_Aion/Client"},
-                    {"exe_exists", true},
-                    {"cwd_exists", true}})
-                  .dump());
+    EXPECT_EQ(to_json_value(*first).dump(), Json({{"mode_id", "orvaneLocalLauncher"},
+                                                  {"exe", root + "/../Orvane_Aion/Client/fake-client.sh"},
+                                                  {"cwd", root + "/../Orvane_Aion/Client"},
+                                                  {"exe_exists", true},
+                                                  {"cwd_exists", true}})
+                                                .dump());
 
     auto second = inspect_launch_mode_paths("directClient");
     ASSERT_TRUE(second) << second.error();

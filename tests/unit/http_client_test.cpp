@@ -29,7 +29,8 @@ TEST(HttpClient, ConnectionClosedInsideTheHeadersIsNoResponse) {
             ASSERT_EQ(raw.raw_requests().size(), 1u);
             auto* failure = std::get_if<platform::HttpFailure>(&outcome);
             if (!failure) {
-                ADD_FAILURE() << "taken for a response with status " << std::get<platform::HttpResponse>(outcome).status;
+                ADD_FAILURE() << "taken for a response with status "
+                              << std::get<platform::HttpResponse>(outcome).status;
                 continue;
             }
             EXPECT_FALSE(failure->timed_out);

@@ -72,13 +72,15 @@ TEST(JsonReader, LargeObjectsKeepOrderAndTakeTheLastOfRepeatedKeys) {
     for (const auto& c : cases) {
         std::string text = "{", expected = "{";
         std::vector<std::string> values;
-        for (int i = c.members - 1; i >= 0; --i) values.push_back("\"k" + std::to_string(i) + "\":" + std::to_string(i));
+        for (int i = c.members - 1; i >= 0; --i)
+            values.push_back("\"k" + std::to_string(i) + "\":" + std::to_string(i));
         for (std::size_t n = 0; n < c.repeated.size(); ++n) {
             int key = c.repeated[n];
             values[static_cast<std::size_t>(c.members - 1 - key)] =
                 "\"k" + std::to_string(key) + "\":\"again" + std::to_string(n) + "\"";
         }
-        for (int i = c.members - 1; i >= 0; --i) text += (i == c.members - 1 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        for (int i = c.members - 1; i >= 0; --i)
+            text += (i == c.members - 1 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
         for (std::size_t n = 0; n < c.repeated.size(); ++n)
             text += ",\"k" + std::to_string(c.repeated[n]) + "\":\"again" + std::to_string(n) + "\"";
         text += "}";
@@ -132,8 +134,8 @@ TEST(CompactJson, WritesWhatTheTreeWrites) {
 }
 
 TEST(CompactJson, FindsNamedMembersOfTheTopLevelObjectOnly) {
-    auto compact = write_compact_json(R"( {"x":{"ok":1}, "ok" : true, "data":[1, 2], "last":"z"} )",
-                                      {"ok", "data", "missing"});
+    auto compact =
+        write_compact_json(R"( {"x":{"ok":1}, "ok" : true, "data":[1, 2], "last":"z"} )", {"ok", "data", "missing"});
     ASSERT_TRUE(compact && *compact);
     const CompactJson& c = **compact;
     auto value = [&](const std::optional<MemberSpan>& span) {
@@ -167,25 +169,29 @@ Expected<Sample> read_sample(std::string_view text, bool positions = true) {
     Sample sample;
     JsonReader reader(text, positions);
     Status s = reader.read_struct("Sample", {
-        {"name", [&](JsonReader& r) -> Status {
-             auto v = r.read_string();
-             if (!v) return Error{v.error()};
-             sample.name = *v;
-             return ok_status();
-         }},
-        {"note", [&](JsonReader& r) -> Status {
-             auto v = r.read_optional_string();
-             if (!v) return Error{v.error()};
-             sample.note = *v;
-             return ok_status();
-         }, false},
-        {"port", [&](JsonReader& r) -> Status {
-             auto v = r.read_unsigned("u16", 65535);
-             if (!v) return Error{v.error()};
-             sample.port = *v;
-             return ok_status();
-         }},
-    });
+                                                {"name",
+                                                 [&](JsonReader& r) -> Status {
+                                                     auto v = r.read_string();
+                                                     if (!v) return Error{v.error()};
+                                                     sample.name = *v;
+                                                     return ok_status();
+                                                 }},
+                                                {"note",
+                                                 [&](JsonReader& r) -> Status {
+                                                     auto v = r.read_optional_string();
+                                                     if (!v) return Error{v.error()};
+                                                     sample.note = *v;
+                                                     return ok_status();
+                                                 },
+                                                 false},
+                                                {"port",
+                                                 [&](JsonReader& r) -> Status {
+                                                     auto v = r.read_unsigned("u16", 65535);
+                                                     if (!v) return Error{v.error()};
+                                                     sample.port = *v;
+                                                     return ok_status();
+                                                 }},
+                                            });
     if (!s) return Error{s.error()};
     if (auto f = reader.finish(); !f) return Error{f.error()};
     return sample;

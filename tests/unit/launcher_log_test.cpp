@@ -65,9 +65,8 @@ TEST_F(LauncherLogFile, ACutLastLineIsEndedBeforeTheNextEntry) {
     write_text(log_file(), "[2026-12-16 02:58:01] [INFO] [launcher] cut sh");
     ASSERT_TRUE(write_launcher_log("next"));
     ASSERT_TRUE(write_launcher_log("after"));
-    const std::regex expected(
-        R"(\[2026-12-16 02:58:01\] \[INFO\] \[launcher\] cut sh\n)"
-        R"(\[[^\]]+\] \[INFO\] \[launcher\] next\n\[[^\]]+\] \[INFO\] \[launcher\] after\n)");
+    const std::regex expected(R"(\[2026-12-16 02:58:01\] \[INFO\] \[launcher\] cut sh\n)"
+                              R"(\[[^\]]+\] \[INFO\] \[launcher\] next\n\[[^\]]+\] \[INFO\] \[launcher\] after\n)");
     EXPECT_TRUE(std::regex_match(read_text(log_file()), expected)) << read_text(log_file());
 }
 
@@ -98,7 +97,8 @@ TEST_F(LauncherLogFile, FailuresAreTheSystemsMessage) {
     std::string outcome = testing::run_unprivileged([] {
         auto level = write_launcher_log_level("info", "a", "b", std::string("c"));
         auto clear = clear_launcher_log();
-        return (level ? std::string("written") : level.error()) + "|" + (clear ? std::string("cleared") : clear.error());
+        return (level ? std::string("written") : level.error()) + "|" +
+               (clear ? std::string("cleared") : clear.error());
     });
     EXPECT_EQ(outcome, "Permission denied|Permission denied");
     EXPECT_EQ(read_text(log_file()), "kept\n");

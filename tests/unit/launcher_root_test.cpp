@@ -33,7 +33,8 @@ protected:
     }
     static void set(const char* name, const std::optional<std::string>& value) {
         if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        else
+            unsetenv(name);
     }
     static void make_project(const Path& dir) {
         fs::create_directories(dir / "src-desktop");
@@ -92,9 +93,9 @@ TEST_F(RootSearch, ProjectTreeAboveCurrentFolderWins) {
         Path expected;
     };
     const std::vector<Case> cases = {
-        {project / "a" / "b", project},          // two levels below
-        {project, project},                      // the start folder itself is tested first
-        {project / "config", project},           // inside a marker
+        {project / "a" / "b", project},  // two levels below
+        {project, project},              // the start folder itself is tested first
+        {project / "config", project},   // inside a marker
         {project / "src-desktop", project},
     };
     for (const auto& c : cases) {

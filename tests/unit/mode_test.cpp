@@ -73,8 +73,7 @@ TEST(LauncherMode, BrokenLockIsReported) {
     try {
         auto lock = state.launcher_config.lock();
         throw 1;
-    } catch (int) {
-    }
+    } catch (int) {}
     const std::string poisoned = "poisoned lock: another task failed inside";
     EXPECT_EQ(get_launcher_mode(state).error(), poisoned);
     EXPECT_EQ(set_launcher_mode(state, "player").error(), poisoned);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,11 +7,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "bridge/dispatcher.h"
 #include "core/launcher_root.h"
 #include "core/open_scope.h"
 #include "core/resolved_paths.h"
 #include "core/settings_file.h"
-#include "bridge/dispatcher.h"
 #include "support/api_state.h"
 #include "support/process_runner.h"
 #include "support/test_support.h"
@@ -265,8 +264,8 @@ protected:
                    "50:application/x-orvane-unhandled:*.unhandled\n");
         const Path script = d / "record.sh";
         const std::string record = record_.string();
-        write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" + record +
-                               "'\n");
+        write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" +
+                               record + "'\n");
         fs::permissions(script, fs::perms::owner_all);
         write_text(d / "data/applications/orvane-record-file.desktop",
                    desktop_entry(script.string() + " %f", "application/x-orvane-handled;"));
@@ -338,7 +337,8 @@ TEST_F(DesktopOpen, TheDesktopsAnswerComesBack) {
         EXPECT_EQ(open_in_child(c.target), c.answer) << c.target;
         if (c.recorded.empty()) continue;
         // The handler runs on its own; wait (generously) for its record.
-        for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !fs::exists(record_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(fs::exists(record_)) << c.target;
         EXPECT_EQ(testing::read_text(record_), c.recorded) << c.target;
     }

@@ -32,15 +32,17 @@ TEST_F(PageMessage, ValueAndErrorReplies) {
     EXPECT_NE(orvane::testing::read_text(root_.root() / "logs" / "launcher.log").find("from the page"),
               std::string::npos);
 
-    EXPECT_EQ(answer(R"({"command":"nope","args":{}})"), Json::parse(R"({"ok":false,"error":"command nope not found"})"));
+    EXPECT_EQ(answer(R"({"command":"nope","args":{}})"),
+              Json::parse(R"({"ok":false,"error":"command nope not found"})"));
     EXPECT_EQ(answer(R"({"command":"write_launcher_log","args":{}})")["error"],
               "invalid args `message` for command `write_launcher_log`: "
               "command write_launcher_log missing required key message");
     // Absent args count as an argument object without keys.
     EXPECT_EQ(answer(R"({"command":"write_launcher_log"})"),
               Json({{"ok", false},
-                    {"error", "invalid args `message` for command `write_launcher_log`: "
-                              "command write_launcher_log missing required key message"}}));
+                    {"error",
+                     "invalid args `message` for command `write_launcher_log`: "
+                     "command write_launcher_log missing required key message"}}));
 }
 
 TEST_F(PageMessage, MalformedMessagesAreRefusedWithoutRunningAnything) {

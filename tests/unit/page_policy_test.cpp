@@ -24,7 +24,7 @@ TEST(NewWindowLink, FollowsThePattern) {
         {"https:///path", false},
         {"https://-x.example", false},
         {"https://_x", true},
-        {"HTTPS://orvane.example", false},  // the pattern is case-sensitive
+        {"HTTPS://orvane.example", false},   // the pattern is case-sensitive
         {" https://orvane.example", false},  // anchored at the start
         {"https://a\nb", false},
         {"mailto:support@orvane.example", true},

@@ -57,10 +57,8 @@ TEST(StartDetached, FailuresCarryTheSystemMessage) {
     DetachedProcess bad_env_name{"/bin/sh", {"-c", "true"}, std::nullopt, {{"A=B", "x"}}, false};
     DetachedProcess nul_in_env{"/bin/sh", {"-c", "true"}, std::nullopt, {{"A", std::string("x\0y", 3)}}, false};
     const Case cases[] = {
-        {missing_program, "No such file or directory"},
-        {unknown_name, "No such file or directory"},
-        {missing_cwd, "No such file or directory"},
-        {bad_env_name, "Invalid argument"},
+        {missing_program, "No such file or directory"},  {unknown_name, "No such file or directory"},
+        {missing_cwd, "No such file or directory"},      {bad_env_name, "Invalid argument"},
         {nul_in_env, "nul byte found in provided data"},
     };
     for (const auto& c : cases) {

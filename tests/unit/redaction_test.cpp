@@ -42,8 +42,8 @@ TEST(Redaction, ValuesAndShapes) {
         {R"({"Email":"@example.org","EMAIL":"no-at","eMail":"a@b@c"})",
          R"({"Email":"****@example.org","EMAIL":"***","eMail":"***"})", nullptr},
         {R"({"email":"żółw@x"})", R"({"email":"ż***@x"})", nullptr},
-        {R"({"email":42,"userEmail":"a@b","emails":["a@b"]})", R"({"email":"<redacted>","userEmail":"a@b","emails":["a@b"]})",
-         nullptr},
+        {R"({"email":42,"userEmail":"a@b","emails":["a@b"]})",
+         R"({"email":"<redacted>","userEmail":"a@b","emails":["a@b"]})", nullptr},
         {R"({"a":{"b":{"c":{"d":{"e":{"f":{"g":1}}}}}}})", R"({"a":{"b":{"c":{"d":{"e":{"f":{"g":"<truncated>"}}}}}}})",
          R"({"type":"object","keys":{"a":{"type":"object","keys":{"b":{"type":"object","keys":{"c":{"type":"object","keys":{"d":{"type":"object","keys":{"e":{"type":"object","keys":{"f":{"type":"truncated"}}}}}}}}}}}}})"},
         // At depth 6 the member rules still apply; everything else there is cut off.

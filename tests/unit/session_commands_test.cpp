@@ -34,30 +34,53 @@ TEST(SessionCommands, EachCommandChangesItsFields) {
         bool writes;
     };
     const Case cases[] = {
-        {"status", [](AppState& s) { return session_get_status(s); },
-         {{"rememberMe", true}, {"lastLoginHint", "old@orvane.example"}, {"secureStorageAvailable", true},
-          {"restored", true}, {"warning", "w"}},
+        {"status",
+         [](AppState& s) { return session_get_status(s); },
+         {{"rememberMe", true},
+          {"lastLoginHint", "old@orvane.example"},
+          {"secureStorageAvailable", true},
+          {"restored", true},
+          {"warning", "w"}},
          false},
-        {"restore", [](AppState& s) { return session_restore(s); },
-         {{"rememberMe", true}, {"lastLoginHint", "old@orvane.example"}, {"secureStorageAvailable", true},
-          {"restored", false}, {"warning", "Session restore requires persisted auth contract (cookie/token) confirmation"}},
+        {"restore",
+         [](AppState& s) { return session_restore(s); },
+         {{"rememberMe", true},
+          {"lastLoginHint", "old@orvane.example"},
+          {"secureStorageAvailable", true},
+          {"restored", false},
+          {"warning", "Session restore requires persisted auth contract (cookie/token) confirmation"}},
          false},
-        {"clear keeps secure storage flag", [](AppState& s) { return session_clear(s); },
-         {{"rememberMe", false}, {"lastLoginHint", nullptr}, {"secureStorageAvailable", true},
-          {"restored", false}, {"warning", nullptr}},
+        {"clear keeps secure storage flag",
+         [](AppState& s) { return session_clear(s); },
+         {{"rememberMe", false},
+          {"lastLoginHint", nullptr},
+          {"secureStorageAvailable", true},
+          {"restored", false},
+          {"warning", nullptr}},
          true},
-        {"store without hint", [](AppState& s) { return session_store_secure(s, true, std::nullopt); },
-         {{"rememberMe", true}, {"lastLoginHint", nullptr}, {"secureStorageAvailable", false},
-          {"restored", false}, {"warning", store_warning}},
+        {"store without hint",
+         [](AppState& s) { return session_store_secure(s, true, std::nullopt); },
+         {{"rememberMe", true},
+          {"lastLoginHint", nullptr},
+          {"secureStorageAvailable", false},
+          {"restored", false},
+          {"warning", store_warning}},
          true},
-        {"store keeps an empty hint", [](AppState& s) { return session_store_secure(s, false, std::string()); },
-         {{"rememberMe", false}, {"lastLoginHint", ""}, {"secureStorageAvailable", false},
-          {"restored", false}, {"warning", store_warning}},
+        {"store keeps an empty hint",
+         [](AppState& s) { return session_store_secure(s, false, std::string()); },
+         {{"rememberMe", false},
+          {"lastLoginHint", ""},
+          {"secureStorageAvailable", false},
+          {"restored", false},
+          {"warning", store_warning}},
          true},
         {"store keeps blanks and a hint without remember-me",
          [](AppState& s) { return session_store_secure(s, false, std::string(" Игрок ")); },
-         {{"rememberMe", false}, {"lastLoginHint", " Игрок "}, {"secureStorageAvailable", false},
-          {"restored", false}, {"warning", store_warning}},
+         {{"rememberMe", false},
+          {"lastLoginHint", " Игрок "},
+          {"secureStorageAvailable", false},
+          {"restored", false},
+          {"warning", store_warning}},
          true},
     };
     for (const auto& c : cases) {
@@ -105,8 +128,7 @@ TEST(SessionCommands, BrokenLockIsReported) {
     try {
         auto lock = state.session_state.lock();
         throw 1;
-    } catch (int) {
-    }
+    } catch (int) {}
     const std::string poisoned = "poisoned lock: another task failed inside";
     EXPECT_EQ(session_get_status(state).error(), poisoned);
     EXPECT_EQ(session_restore(state).error(), poisoned);

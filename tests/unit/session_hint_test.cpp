@@ -56,8 +56,9 @@ TEST(SessionHintText, ObjectFormUsesNullForAbsentTexts) {
               R"("warning":"Secure session persistence requires backend contract confirmation"})");
     SessionState cleared;
     cleared.secureStorageAvailable = true;
-    EXPECT_EQ(to_json_value(cleared).dump(),
-              R"({"rememberMe":false,"lastLoginHint":null,"secureStorageAvailable":true,"restored":false,"warning":null})");
+    EXPECT_EQ(
+        to_json_value(cleared).dump(),
+        R"({"rememberMe":false,"lastLoginHint":null,"secureStorageAvailable":true,"restored":false,"warning":null})");
 }
 
 TEST(SessionHintRead, AcceptedForms) {
@@ -66,8 +67,11 @@ TEST(SessionHintRead, AcceptedForms) {
         Json expected;
     };
     auto state = [](bool remember, Json hint, bool secure, bool restored, Json warning) {
-        return Json{{"rememberMe", remember}, {"lastLoginHint", hint}, {"secureStorageAvailable", secure},
-                    {"restored", restored}, {"warning", warning}};
+        return Json{{"rememberMe", remember},
+                    {"lastLoginHint", hint},
+                    {"secureStorageAvailable", secure},
+                    {"restored", restored},
+                    {"warning", warning}};
     };
     const std::vector<Case> cases = {
         {R"({"restored":true,"secureStorageAvailable":false,"rememberMe":true})",
@@ -98,7 +102,8 @@ TEST(SessionHintRead, RejectedForms) {
          "invalid type: integer `5`, expected a string at line 1 column 36"},
         {R"({"rememberMe":true,"secureStorageAvailable":false,"restored":false} {})",
          "trailing characters at line 1 column 69"},
-        {R"([true,null,false,false])", "invalid length 4, expected struct SessionState with 5 elements at line 1 column 23"},
+        {R"([true,null,false,false])",
+         "invalid length 4, expected struct SessionState with 5 elements at line 1 column 23"},
         {R"([true,null,false,false,null,1])",
          "invalid length 6, expected struct SessionState with 5 elements at line 1 column 30"},
         {"5", "invalid type: integer `5`, expected struct SessionState at line 1 column 1"},
@@ -120,7 +125,9 @@ protected:
 TEST_F(SessionHintFile, UnusableFilesGiveTheDefaultAndStayUntouched) {
     EXPECT_EQ(to_json_value(load_session_hint()), to_json_value(default_session_state()));
     const std::vector<std::string> contents = {
-        "", "\xff\xfe", R"({"secureStorageAvailable":false,"restored":false})",
+        "",
+        "\xff\xfe",
+        R"({"secureStorageAvailable":false,"restored":false})",
         R"({"rememberMe":"yes","secureStorageAvailable":false,"restored":false})",
         R"({"rememberMe":true,"secureStorageAvailable":false,"restored":false}x)",
     };

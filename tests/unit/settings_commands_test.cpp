@@ -65,42 +65,69 @@ TEST_F(SettingsCommands, RefusalsChangeNeitherMemoryNorFile) {
     };
     const Case cases[] = {
         {"mode locked", true, {{"mode", "dev"}}, "mode cannot be changed from production launcher settings"},
-        {"trailing slash is a change", true, {{"apiBaseUrl", "https://orvane.example/"}},
+        {"trailing slash is a change",
+         true,
+         {{"apiBaseUrl", "https://orvane.example/"}},
          "apiBaseUrl cannot be changed from production launcher settings"},
-        {"first locked key wins", true, {{"logsDir", "x"}, {"environment", "development"}},
+        {"first locked key wins",
+         true,
+         {{"logsDir", "x"}, {"environment", "development"}},
          "environment cannot be changed from production launcher settings"},
-        {"productionApiBaseUrl locked", true, {{"productionApiBaseUrl", "https://www.orvane.example"}},
+        {"productionApiBaseUrl locked",
+         true,
+         {{"productionApiBaseUrl", "https://www.orvane.example"}},
          "productionApiBaseUrl cannot be changed from production launcher settings"},
-        {"projectRoot locked", true, {{"projectRoot", "d:\\ORVANE "}},
+        {"projectRoot locked",
+         true,
+         {{"projectRoot", "d:\\ORVANE "}},
          "projectRoot cannot be changed from production launcher settings"},
-        {"logsDir locked", true, {{"logsDir", "d:\\ORVANE\\logs"}},
+        {"logsDir locked",
+         true,
+         {{"logsDir", "d:\\ORVANE\\logs"}},
          "logsDir cannot be changed from production launcher settings"},
-        {"number passes the lock, not the reader", true, {{"mode", 5}},
+        {"number passes the lock, not the reader",
+         true,
+         {{"mode", 5}},
          "settings validation error: invalid type: integer `5`, expected a string"},
         {"null value", true, {{"theme", nullptr}}, "settings validation error: invalid type: null, expected a string"},
-        {"game id is case-sensitive", true, {{"activeGameId", "AION35"}},
+        {"game id is case-sensitive",
+         true,
+         {{"activeGameId", "AION35"}},
          "activeGameId must exist in config/games (available: " + listed_ids() + ")"},
         {"mode value", false, {{"mode", "Dev"}}, "mode must be player or dev"},
-        {"environment value", false, {{"environment", "Production"}},
-         "environment must be development or production"},
-        {"strictness follows the new environment", false, {{"environment", "production"}},
+        {"environment value", false, {{"environment", "Production"}}, "environment must be development or production"},
+        {"strictness follows the new environment",
+         false,
+         {{"environment", "production"}},
          "apiBaseUrl must use https in production"},
-        {"not a URL", false, {{"apiBaseUrl", "orvane.example"}},
+        {"not a URL",
+         false,
+         {{"apiBaseUrl", "orvane.example"}},
          "apiBaseUrl is not a valid URL: relative URL without a base"},
-        {"bad port", false, {{"productionApiBaseUrl", "https://orvane.example:70000"}},
+        {"bad port",
+         false,
+         {{"productionApiBaseUrl", "https://orvane.example:70000"}},
          "productionApiBaseUrl is not a valid URL: invalid port number"},
-        {"credentials in development", false, {{"apiBaseUrl", "http://user@127.0.0.1:8080"}},
+        {"credentials in development",
+         false,
+         {{"apiBaseUrl", "http://user@127.0.0.1:8080"}},
          "apiBaseUrl must not contain credentials"},
-        {"password only", false, {{"apiBaseUrl", "http://:pw@127.0.0.1:8080"}},
+        {"password only",
+         false,
+         {{"apiBaseUrl", "http://:pw@127.0.0.1:8080"}},
          "apiBaseUrl must not contain credentials"},
-        {"trailing-dot host", false,
+        {"trailing-dot host",
+         false,
          {{"environment", "production"}, {"apiBaseUrl", "https://orvane.example."}},
          "apiBaseUrl host is not allowed in production"},
-        {"look-alike host", false,
-         {{"environment", "production"}, {"apiBaseUrl", "https://orvane.example"},
+        {"look-alike host",
+         false,
+         {{"environment", "production"},
+          {"apiBaseUrl", "https://orvane.example"},
           {"productionApiBaseUrl", "https://оrvane.example"}},
          "productionApiBaseUrl host is not allowed in production"},
-        {"suffix host", false,
+        {"suffix host",
+         false,
          {{"environment", "production"}, {"apiBaseUrl", "https://orvane.example.evil.test"}},
          "apiBaseUrl host is not allowed in production"},
         {"blank projectRoot", false, {{"projectRoot", "   "}}, "projectRoot/logsDir cannot be empty"},
@@ -133,9 +160,13 @@ TEST_F(SettingsCommands, AcceptedUpdatesAreWrittenThenKept) {
         {"not an object", true, Json::array({1, 2}), [] { return default_launcher_config(); }},
         {"null", true, nullptr, [] { return default_launcher_config(); }},
         {"unknown key dropped", true, {{"devToolsEnabled", true}}, [] { return default_launcher_config(); }},
-        {"unchanged locked value", true, {{"mode", "player"}, {"apiBaseUrl", "https://orvane.example"}},
+        {"unchanged locked value",
+         true,
+         {{"mode", "player"}, {"apiBaseUrl", "https://orvane.example"}},
          [] { return default_launcher_config(); }},
-        {"theme in production", true, {{"theme", "light"}},
+        {"theme in production",
+         true,
+         {{"theme", "light"}},
          [] {
              auto c = default_launcher_config();
              c.theme = "light";
@@ -152,21 +183,28 @@ TEST_F(SettingsCommands, AcceptedUpdatesAreWrittenThenKept) {
              c.activeGameId = "coming-soon-1";
              return c;
          }},
-        {"any scheme and host in development", false, {{"apiBaseUrl", "ftp://files.test:2121/x/"}},
+        {"any scheme and host in development",
+         false,
+         {{"apiBaseUrl", "ftp://files.test:2121/x/"}},
          [] {
              auto c = development_config();
              c.apiBaseUrl = "ftp://files.test:2121/x/";
              return c;
          }},
-        {"blanks are kept", false, {{"projectRoot", "  /srv/orvane  "}},
+        {"blanks are kept",
+         false,
+         {{"projectRoot", "  /srv/orvane  "}},
          [] {
              auto c = development_config();
              c.projectRoot = "  /srv/orvane  ";
              return c;
          }},
-        {"production with allowed hosts", false,
-         {{"environment", "production"}, {"apiBaseUrl", "https://WWW.Orvane.Example:8443/api"},
-          {"productionApiBaseUrl", "https://dev.orvane.example"}, {"mode", "dev"}},
+        {"production with allowed hosts",
+         false,
+         {{"environment", "production"},
+          {"apiBaseUrl", "https://WWW.Orvane.Example:8443/api"},
+          {"productionApiBaseUrl", "https://dev.orvane.example"},
+          {"mode", "dev"}},
          [] {
              auto c = development_config();
              c.environment = "production";
@@ -248,8 +286,7 @@ TEST_F(SettingsCommands, BrokenLockIsReported) {
     try {
         auto lock = state->launcher_config.lock();
         throw 1;
-    } catch (int) {
-    }
+    } catch (int) {}
     const std::string poisoned = "poisoned lock: another task failed inside";
     EXPECT_EQ(get_launcher_settings(*state).error(), poisoned);
     EXPECT_EQ(update_launcher_settings(*state, Json::object()).error(), poisoned);

@@ -44,7 +44,8 @@ TEST(SettingsText, DefaultsAreWrittenAsTenLines) {
   "productionApiBaseUrl": "https://@HOST@",
   "environment": "production",
   "mode": "player"
-})", "@HOST@", kHost));
+})",
+                                 "@HOST@", kHost));
 }
 
 TEST(SettingsText, EscapesOnlyWhatJsonNeeds) {
@@ -223,8 +224,8 @@ TEST(SettingsRead, ParsedValuesGiveErrorsWithoutPosition) {
     auto read = launcher_config_from_json(with_extra);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(to_json_value(*read), object);
-    auto from_array = launcher_config_from_json(Json::array({"p", "aion35", "t", "l", "https://a.example",
-                                                             "https://b.example", "development", "dev"}));
+    auto from_array = launcher_config_from_json(
+        Json::array({"p", "aion35", "t", "l", "https://a.example", "https://b.example", "development", "dev"}));
     ASSERT_TRUE(from_array) << from_array.error();
     EXPECT_EQ(to_json_value(*from_array), object);
 }
@@ -272,7 +273,9 @@ TEST(BuiltinGameFile, ExactText) {
     }
   ]
 }
-)", "@IP@", deployment::kGameServerIp), "@HOST@", kHost);
+)",
+                                                         "@IP@", deployment::kGameServerIp),
+                                             "@HOST@", kHost);
     EXPECT_EQ(builtin_aion_game_file_text(), expected);
     auto parsed = parse_json_text(builtin_aion_game_file_text());
     ASSERT_TRUE(parsed) << parsed.error();
@@ -318,7 +321,8 @@ TEST_F(SettingsFile, ParseFailuresLeaveTheFileAlone) {
         {"", "config parse error: EOF while parsing a value at line 1 column 0"},
         {"\xEF\xBB\xBF" + defaults_text(), "config parse error: expected value at line 1 column 1"},
         {"{\"x\":1", "config parse error: EOF while parsing an object at line 1 column 6"},
-        {"[]", "config parse error: invalid length 0, expected struct LauncherConfig with 8 elements at line 1 column 2"},
+        {"[]",
+         "config parse error: invalid length 0, expected struct LauncherConfig with 8 elements at line 1 column 2"},
     };
     for (const auto& c : cases) {
         write_text(settings(), c.text);
@@ -336,8 +340,8 @@ TEST_F(SettingsFile, LoadNormalisesAndRewritesInCanonicalLayout) {
     auto loaded = load_launcher_config_file();
     ASSERT_TRUE(loaded) << loaded.error();
     // Loaded without value rules: dev mode in production and an unknown game stay.
-    const LauncherConfig expected = {"p", "missing-game", "", "Журнал", "https://orvane.example",
-                                     "http://orvane.example:8443", "production", "dev"};
+    const LauncherConfig expected = {
+        "p", "missing-game", "", "Журнал", "https://orvane.example", "http://orvane.example:8443", "production", "dev"};
     EXPECT_EQ(to_json_value(*loaded), to_json_value(expected));
     EXPECT_EQ(read_text(settings()), *encode_launcher_config(expected));
 }

@@ -35,9 +35,11 @@ TEST(SmokeTest, ChecksByStatusAndBody) {
     } cases[] = {
         {reply(404, "none"), reply(200, ""), reply(401, "{}"), "ok", "contract-mismatch", "ok"},
         {reply(200, "hi"), reply(200, " \n\t "), reply(200, "{}"), "ok", "contract-mismatch", "ok"},
-        {reply(500, "x"), reply(200, "<html></html>", "text/html"), reply(502, ""), "ok", "invalid-json", "server-error"},
+        {reply(500, "x"), reply(200, "<html></html>", "text/html"), reply(502, ""), "ok", "invalid-json",
+         "server-error"},
         {reply(200, "x"), reply(500, R"({"any":1})"), reply(499, ""), "ok", "ok", "ok"},
-        {reply(200, "x"), reply(200, std::string(300, '[') + std::string(300, ']')), reply(600, ""), "ok", "invalid-json", "server-error"},
+        {reply(200, "x"), reply(200, std::string(300, '[') + std::string(300, ']')), reply(600, ""), "ok",
+         "invalid-json", "server-error"},
     };
     for (const auto& c : cases) {
         TestWebService service;
@@ -134,7 +136,8 @@ TEST(SmokeTest, AProxyThatOpensNoTunnelLeavesTheServiceUnreachable) {
         for (const auto& c : (*result)["data"]["checks"]) {
             Json rest = c;
             rest.erase("name");
-            EXPECT_EQ(rest.dump(), Json({{"status", "unreachable"}, {"message", "API unreachable"}}).dump()) << c["name"];
+            EXPECT_EQ(rest.dump(), Json({{"status", "unreachable"}, {"message", "API unreachable"}}).dump())
+                << c["name"];
         }
         EXPECT_EQ(proxy.raw_requests().size(), 3u);
 
@@ -155,8 +158,9 @@ TEST(SmokeTest, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
         auto result = dispatch(*state, "orvane_api_smoke_test");
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ((*result)["data"]["checks"].dump(),
-                  Json::array({check("apiBaseUrlReachable", "ok", 200), check("bootstrap", "ok", 200),
-                               Json{{"name", "meUnauthorizedExpectation"}, {"status", "error"}, {"message", "Network error"}}})
+                  Json::array(
+                      {check("apiBaseUrlReachable", "ok", 200), check("bootstrap", "ok", 200),
+                       Json{{"name", "meUnauthorizedExpectation"}, {"status", "error"}, {"message", "Network error"}}})
                       .dump());
         EXPECT_EQ(service.raw_requests().size(), 3u);
     }

@@ -36,7 +36,7 @@ TEST(SupportBundle, OnlyInDevMode) {
     auto poisoned = make_state("dev");
     testing::poison_settings_lock(*poisoned);
     EXPECT_EQ(testing::dispatch(*poisoned, "export_support_bundle", {{"includeAionLogs", false}}).error(),
-               "poisoned lock: another task failed inside");
+              "poisoned lock: another task failed inside");
 }
 
 TEST(SupportBundle, EmptyWhenThereIsNothingToCopy) {
@@ -67,9 +67,9 @@ TEST(SupportBundle, CopiesTheDocumentsSettingsAndTopLevelSamples) {
     auto path = export_support_bundle();
     ASSERT_TRUE(path) << path.error();
     fs::path bundle = *path;
-    EXPECT_EQ(entries(bundle), (std::vector<std::string>{"API_CONTRACT_AUDIT.md", "DESKTOP_ALPHA_CHECKLIST.md",
-                                                         "SHELL_SETUP.md", "contract-samples",
-                                                         "launcher.config.redacted.json", "launcher.log"}));
+    EXPECT_EQ(entries(bundle),
+              (std::vector<std::string>{"API_CONTRACT_AUDIT.md", "DESKTOP_ALPHA_CHECKLIST.md", "SHELL_SETUP.md",
+                                        "contract-samples", "launcher.config.redacted.json", "launcher.log"}));
     EXPECT_EQ(read_text(bundle / "launcher.log"), "log line\n");
     EXPECT_EQ(read_text(bundle / "launcher.config.redacted.json"), settings);
     EXPECT_EQ(entries(bundle / "contract-samples"),

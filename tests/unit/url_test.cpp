@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -34,8 +33,10 @@ TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
         std::optional<std::string> href, older_href;  // for the inputs where the standard moved on
     };
     std::vector<Input> inputs;
-    for (const auto& item : corpus["same"]) inputs.push_back({item.get<std::string>(), false, std::nullopt, std::nullopt});
-    for (const auto& item : corpus["standardRefuses"]) inputs.push_back({item.get<std::string>(), true, std::nullopt, std::nullopt});
+    for (const auto& item : corpus["same"])
+        inputs.push_back({item.get<std::string>(), false, std::nullopt, std::nullopt});
+    for (const auto& item : corpus["standardRefuses"])
+        inputs.push_back({item.get<std::string>(), true, std::nullopt, std::nullopt});
     for (const auto& item : corpus["standardMovedOn"]) {
         inputs.push_back({item["input"].get<std::string>(), false, item["href"].get<std::string>(),
                           item["olderHref"].get<std::string>()});

@@ -3,13 +3,13 @@
 // the same in a window "Orvane demo client" until that is closed. Without a display it only
 // records and prints.
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 
@@ -34,7 +34,10 @@ Json start_record(int argc, char** argv) {
         auto eq = entry.find('=');
         if (entry.rfind("ORVANE_", 0) == 0 && eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    return Json{{"program", argc > 0 ? argv[0] : ""}, {"args", args}, {"cwd", cwd.string()}, {"env", env},
+    return Json{{"program", argc > 0 ? argv[0] : ""},
+                {"args", args},
+                {"cwd", cwd.string()},
+                {"env", env},
                 {"pid", static_cast<long>(::getpid())}};
 }
 

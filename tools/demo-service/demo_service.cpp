@@ -3,7 +3,12 @@
 // bootstrap data with rewards, achievements and news, game-link codes and launch tokens.
 // It can also hold plain TCP ports open so a game installation's port probes find a server.
 // Listens on a loopback address only.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,17 +17,11 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <random>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <thread>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,9 +121,8 @@ public:
         signed_in(server, "GET", "/api/launcher/bootstrap", [this](const auto& req, auto& res) {
             send_json(res, 200, Json{{"ok", true}, {"data", bootstrap(account_of(req))}});
         });
-        signed_in(server, "POST", "/api/launcher/create-launch-token", [this](const auto& req, auto& res) {
-            create_launch_token(req, res);
-        });
+        signed_in(server, "POST", "/api/launcher/create-launch-token",
+                  [this](const auto& req, auto& res) { create_launch_token(req, res); });
         signed_in(server, "GET", "/api/game-link/status", [this](const auto&, auto& res) {
             std::lock_guard<std::mutex> lock(state_.mutex);
             send_json(res, 200, Json{{"ok", true}, {"data", link_status()}});
@@ -134,9 +132,12 @@ public:
             state_.link_code = "ORV-" + random_hex(3);
             for (char& c : state_.link_code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             state_.link_code_expires = utc_in(15 * 60);
-            send_json(res, 200, Json{{"ok", true}, {"data", {{"code", state_.link_code}, {"expiresAt", state_.link_code_expires}}}});
+            send_json(
+                res, 200,
+                Json{{"ok", true}, {"data", {{"code", state_.link_code}, {"expiresAt", state_.link_code_expires}}}});
         });
-        signed_in(server, "POST", "/api/game-link/confirm", [this](const auto& req, auto& res) { confirm_link(req, res); });
+        signed_in(server, "POST", "/api/game-link/confirm",
+                  [this](const auto& req, auto& res) { confirm_link(req, res); });
         signed_in(server, "DELETE", "/api/game-link/unlink", [this](const auto&, auto& res) {
             std::lock_guard<std::mutex> lock(state_.mutex);
             state_.linked = false;
@@ -152,8 +153,9 @@ public:
             send_json(res, 200, Json{{"ok", true}, {"data", customization()}});
         });
         signed_in(server, "GET", "/api/me/stats", [](const auto&, auto& res) {
-            send_json(res, 200, Json{{"ok", true},
-                                     {"data", {{"playTimeHours", 42}, {"sessions", 17}, {"pvpKills", 3}, {"questsDone", 58}}}});
+            send_json(res, 200,
+                      Json{{"ok", true},
+                           {"data", {{"playTimeHours", 42}, {"sessions", 17}, {"pvpKills", 3}, {"questsDone", 58}}}});
         });
     }
 
@@ -172,8 +174,10 @@ private:
             handler(req, res);
         };
         if (method == "GET") server.Get(path, guarded);
-        else if (method == "POST") server.Post(path, guarded);
-        else server.Delete(path, guarded);
+        else if (method == "POST")
+            server.Post(path, guarded);
+        else
+            server.Delete(path, guarded);
     }
 
     // The signed-in account of a request that passed the session guard.
@@ -191,7 +195,8 @@ private:
         }
         std::string who = trim(body["emailOrUsername"].get<std::string>());
         std::size_t index = 0;
-        while (index < accounts_.size() && lower(who) != lower(accounts_[index].email) && who != accounts_[index].username)
+        while (index < accounts_.size() && lower(who) != lower(accounts_[index].email) &&
+               who != accounts_[index].username)
             ++index;
         if (index == accounts_.size() || body["password"].get<std::string>() != accounts_[index].password) {
             return fail(res, 401, "Неверный логин или пароль");
@@ -202,11 +207,15 @@ private:
                                    ? trim(body["twoFactorCode"].get<std::string>())
                                    : "";
             if (code.empty())
-                return send_json(res, 401, Json{{"ok", false}, {"error", "Введите код двухфакторной аутентификации"},
-                                                {"twoFactorRequired", true}});
+                return send_json(res, 401,
+                                 Json{{"ok", false},
+                                      {"error", "Введите код двухфакторной аутентификации"},
+                                      {"twoFactorRequired", true}});
             if (code != account.two_factor_code)
-                return send_json(res, 401, Json{{"ok", false}, {"error", "Неверный код двухфакторной аутентификации"},
-                                                {"twoFactorRequired", true}});
+                return send_json(res, 401,
+                                 Json{{"ok", false},
+                                      {"error", "Неверный код двухфакторной аутентификации"},
+                                      {"twoFactorRequired", true}});
         }
         std::string session = random_hex(24);
         {
@@ -228,25 +237,28 @@ private:
 
     void create_launch_token(const httplib::Request& req, httplib::Response& res) {
         Json body = Json::parse(req.body, nullptr, false);
-        std::string game = body.is_object() && body.value("gameId", Json()).is_string() ? body["gameId"].get<std::string>() : "";
+        std::string game =
+            body.is_object() && body.value("gameId", Json()).is_string() ? body["gameId"].get<std::string>() : "";
         if (game != "aion35") return fail(res, 400, "Игра не подключена к демо-сервису");
         int number;
         {
             std::lock_guard<std::mutex> lock(state_.mutex);
             number = ++state_.launch_count;
         }
-        send_json(res, 200, Json{{"ok", true},
-                                 {"data",
-                                  {{"launchToken", "demo-" + random_hex(16)},
-                                   {"expiresAt", utc_in(300)},
-                                   {"expiresIn", 300},
-                                   {"launchId", "demo-launch-" + std::to_string(number)},
-                                   {"status", "issued"}}}});
+        send_json(res, 200,
+                  Json{{"ok", true},
+                       {"data",
+                        {{"launchToken", "demo-" + random_hex(16)},
+                         {"expiresAt", utc_in(300)},
+                         {"expiresIn", 300},
+                         {"launchId", "demo-launch-" + std::to_string(number)},
+                         {"status", "issued"}}}});
     }
 
     void confirm_link(const httplib::Request& req, httplib::Response& res) {
         Json body = Json::parse(req.body, nullptr, false);
-        std::string code = body.is_object() && body.value("code", Json()).is_string() ? trim(body["code"].get<std::string>()) : "";
+        std::string code =
+            body.is_object() && body.value("code", Json()).is_string() ? trim(body["code"].get<std::string>()) : "";
         std::lock_guard<std::mutex> lock(state_.mutex);
         if (state_.link_code.empty() || lower(code) != lower(state_.link_code))
             return fail(res, 400, "Код привязки не найден или истёк");
@@ -290,7 +302,10 @@ private:
 
     static Json rewards() {
         return Json::array({
-            {{"id", "r1"}, {"title", "Плащ первопроходца"}, {"description", "За первый вход в лаунчер"}, {"sourceType", "event"}},
+            {{"id", "r1"},
+             {"title", "Плащ первопроходца"},
+             {"description", "За первый вход в лаунчер"},
+             {"sourceType", "event"}},
             {{"id", "r2"}, {"reward", {{"title", "Питомец «Искра»"}, {"description", "Сезонная награда"}}}},
             {{"id", "r3"}, {"name", "Рамка профиля «Неон»"}, {"sourceType", "achievement"}},
         });
@@ -298,15 +313,19 @@ private:
 
     static Json achievements() {
         return Json::array({
-            {{"id", "a1"}, {"title", "Добро пожаловать"}, {"description", "Войти в ORVANE через лаунчер"}, {"unlocked", true}},
-            {{"id", "a2"}, {"title", "Связующая нить"}, {"description", "Привязать игровой аккаунт"}, {"unlocked", false}},
+            {{"id", "a1"},
+             {"title", "Добро пожаловать"},
+             {"description", "Войти в ORVANE через лаунчер"},
+             {"unlocked", true}},
+            {{"id", "a2"},
+             {"title", "Связующая нить"},
+             {"description", "Привязать игровой аккаунт"},
+             {"unlocked", false}},
             {{"id", "a3"}, {"achievement", {{"name", "Ветеран RU-1"}, {"category", "Игра"}}}, {"unlocked", false}},
         });
     }
 
-    static Json customization() {
-        return Json{{"theme", "neon-dark"}, {"avatarFrame", "neon"}, {"banner", "default"}};
-    }
+    static Json customization() { return Json{{"theme", "neon-dark"}, {"avatarFrame", "neon"}, {"banner", "default"}}; }
 
     Json bootstrap(const Account& account) {
         Json data = Json::object();
@@ -320,8 +339,9 @@ private:
                           {"featureFlags", {{"gameLink", true}, {"launchTokens", true}}}};
         {
             std::lock_guard<std::mutex> lock(state_.mutex);
-            data["linkedGameAccount"] = state_.linked ? Json{{"loginName", "demo_aion"}, {"externalGameAccountId", "AION-000123"}}
-                                                      : Json(nullptr);
+            data["linkedGameAccount"] = state_.linked
+                                            ? Json{{"loginName", "demo_aion"}, {"externalGameAccountId", "AION-000123"}}
+                                            : Json(nullptr);
             data["primaryCharacter"] = state_.linked ? Json{{"name", "Аэлис"}} : Json(nullptr);
         }
         data["achievementsSummary"] = {{"accountLevel", 12}, {"xp", 3450}, {"points", 120}};
@@ -397,11 +417,16 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         std::string value = argv[++i];
         if (arg == "--host") host = value;
-        else if (arg == "--port") port = std::atoi(value.c_str());
-        else if (arg == "--account") account_file = value;
-        else if (arg == "--port-file") port_file = value;
-        else if (arg == "--hold-port") held_ports.push_back(std::atoi(value.c_str()));
-        else return usage();
+        else if (arg == "--port")
+            port = std::atoi(value.c_str());
+        else if (arg == "--account")
+            account_file = value;
+        else if (arg == "--port-file")
+            port_file = value;
+        else if (arg == "--hold-port")
+            held_ports.push_back(std::atoi(value.c_str()));
+        else
+            return usage();
     }
     if (account_file.empty()) return usage();
     if (!is_loopback(host)) {
