@@ -192,30 +192,39 @@ int listen_socket(const std::string& host, int& port) {
     return fd;
 }
 
+// The length of the first whole request in `data` (its head and as many body bytes as
+// Content-Length says), or 0 while it is incomplete.
+std::size_t whole_request_size(const std::string& data) {
+    auto head_end = data.find("\r\n\r\n");
+    if (head_end == std::string::npos) return 0;
+    std::string head = data.substr(0, head_end);
+    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto cl = head.find("content-length:");
+    std::size_t size = head_end + 4 + (cl == std::string::npos ? 0 : std::stoul(head.substr(cl + 15)));
+    return data.size() >= size ? size : 0;
+}
+
 // Reads one request: the head, then as many body bytes as Content-Length says.
 std::string read_request(int fd) {
     std::string data;
     char buf[4096];
-    std::size_t head_end = std::string::npos;
-    std::size_t want = 0;
     while (true) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 2000) <= 0) break;
         ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         data.append(buf, static_cast<std::size_t>(n));
-        if (head_end == std::string::npos) {
-            head_end = data.find("\r\n\r\n");
-            if (head_end != std::string::npos) {
-                std::string head = data.substr(0, head_end);
-                for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                auto cl = head.find("content-length:");
-                want = head_end + 4 + (cl == std::string::npos ? 0 : std::stoul(head.substr(cl + 15)));
-            }
-        }
-        if (head_end != std::string::npos && data.size() >= want) break;
+        if (whole_request_size(data)) break;
     }
     return data;
+}
+
+// The next client of a listening socket, or -1 when none came within 50 ms (so a loop can look
+// at its stop flag).
+int accept_within_50ms(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return -1;
+    return accept(fd, nullptr, nullptr);
 }
 
 }  // namespace
@@ -233,9 +242,7 @@ struct RawHttpServer::Impl {
 
     void run() {
         while (!stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            int client = accept(fd, nullptr, nullptr);
+            int client = accept_within_50ms(fd);
             if (client < 0) continue;
             std::string request = read_request(client);
             {
@@ -296,17 +303,6 @@ struct KeptConnectionServer::Impl {
     std::vector<std::thread> connections;
     std::vector<std::string> raw;
 
-    // The length of the first whole request in `data`, or 0 while it is incomplete.
-    static std::size_t whole_request(const std::string& data) {
-        auto head_end = data.find("\r\n\r\n");
-        if (head_end == std::string::npos) return 0;
-        std::string head = data.substr(0, head_end);
-        for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto cl = head.find("content-length:");
-        std::size_t size = head_end + 4 + (cl == std::string::npos ? 0 : std::stoul(head.substr(cl + 15)));
-        return data.size() >= size ? size : 0;
-    }
-
     void serve(int client) {
         static const std::string body = R"({"ok":true,"data":{}})";
         static const std::string reply =
@@ -316,7 +312,7 @@ struct KeptConnectionServer::Impl {
         int served = 0;
         char buf[4096];
         while (!stop) {
-            if (std::size_t size = whole_request(data)) {
+            if (std::size_t size = whole_request_size(data)) {
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     raw.push_back(data.substr(0, size));
@@ -339,9 +335,7 @@ struct KeptConnectionServer::Impl {
 
     void run() {
         while (!stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            int client = accept(fd, nullptr, nullptr);
+            int client = accept_within_50ms(fd);
             if (client < 0) continue;
             std::lock_guard<std::mutex> lock(mutex);
             connections.emplace_back([this, client] { serve(client); });
