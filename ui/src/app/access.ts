@@ -1,4 +1,5 @@
 import type { JsonObject, LauncherConfig } from '../bridge/types';
+import type { AccessFlags, PageFlags } from './pageIds';
 import { PAGE_IDS, PAGES, pageRow, type NavPageId } from './pages';
 
 export function isDevToolsMode(settings: LauncherConfig | null | undefined): boolean {
@@ -13,14 +14,6 @@ export function isAdminRole(user: JsonObject | null | undefined): boolean {
   return lower === 'admin' || lower === 'operator';
 }
 
-export interface AccessFlags {
-  devToolsAllowed: boolean;
-  canSeeLogs: boolean;
-  canSeeDiagnostics: boolean;
-  canControlServer: boolean;
-  canEditAdvanced: boolean;
-}
-
 export function accessFlags(settings: LauncherConfig | null, user: JsonObject | null): AccessFlags {
   const admin = isAdminRole(user);
   const devToolsAllowed = isDevToolsMode(settings) || admin;
@@ -32,10 +25,6 @@ export function accessFlags(settings: LauncherConfig | null, user: JsonObject | 
     canEditAdvanced: admin && devToolsAllowed,
   };
 }
-
-/** Who may see a page: everyone, or whoever holds one of the access flags. */
-export type PageAccess = 'everyone' | 'canSeeLogs' | 'canSeeDiagnostics';
-export type PageFlags = Pick<AccessFlags, Exclude<PageAccess, 'everyone'>>;
 
 /** A page may be shown when it exists and its access flag, if it needs one, is set. */
 export function mayShowPage(page: string, flags: PageFlags): boolean {

@@ -9,7 +9,7 @@ import type {
   SmokeTestReport,
 } from '../bridge/types';
 import { DEV_LAUNCH_STEPS, NO_STEP, PLAYER_LAUNCH_STEPS } from './launchSteps';
-import type { PageId } from './pages';
+import type { PageId } from './pageIds';
 
 export type AuthState =
   | 'unauthenticated'
