@@ -1,10 +1,11 @@
 import type { JsonObject, LauncherConfig } from '../bridge/types';
+import { DEV_MODE } from '../models/mode';
 import type { AccessFlags, PageFlags } from './pageIds';
 import { PAGE_IDS, PAGES, pageRow, type NavPageId } from './pages';
 
 export function isDevToolsMode(settings: LauncherConfig | null | undefined): boolean {
   if (!settings) return false;
-  return settings.mode === 'dev' || Boolean(settings.devToolsEnabled);
+  return settings.mode === DEV_MODE || Boolean(settings.devToolsEnabled);
 }
 
 export function isAdminRole(user: JsonObject | null | undefined): boolean {

@@ -13,6 +13,7 @@ import type {
   LaunchModeInspect,
   LaunchTokenInfo,
   LauncherConfig,
+  LauncherMode,
   LauncherResolvedPaths,
   SessionState,
   SmokeTestReport,
@@ -132,7 +133,7 @@ export const updateLauncherSettings = (partialSettings: Record<string, unknown>)
   sendCommand('update_launcher_settings', { partialSettings }) as Promise<LauncherConfig>;
 export const resetLauncherSettings = () => sendCommand('reset_launcher_settings') as Promise<LauncherConfig>;
 export const listGames = () => sendCommand('list_games') as Promise<GameEntry[]>;
-export const setLauncherMode = (mode: 'player' | 'dev') => sendCommand('set_launcher_mode', { mode }) as Promise<string>;
+export const setLauncherMode = (mode: LauncherMode) => sendCommand('set_launcher_mode', { mode }) as Promise<string>;
 export const apiHealthCheck = () => sendCommand('api_health_check') as Promise<string>;
 export const exportSupportBundle = (includeAionLogs: boolean) =>
   sendCommand('export_support_bundle', { includeAionLogs }) as Promise<string>;

@@ -78,6 +78,9 @@ export interface GameLinkStatus {
   server?: { name?: unknown; code?: unknown };
 }
 
+/** The two launcher modes: the commands that change the mode accept only these. */
+export type LauncherMode = 'player' | 'dev';
+
 /** The eight fields of the back end's settings record. */
 export interface LauncherConfigFields {
   projectRoot: string;
@@ -87,6 +90,7 @@ export interface LauncherConfigFields {
   apiBaseUrl: string;
   productionApiBaseUrl: string;
   environment: string;
+  /** A LauncherMode where a command set it; a loaded file is taken as it reads, so any text. */
   mode: string;
 }
 
