@@ -10,6 +10,17 @@ export interface ApiErrorInfo {
   twoFactorRequired: boolean;
 }
 
+declare const envelopeData: unique symbol;
+
+/**
+ * A web-service command's answer as it arrives, for `normalizeEnvelope` to read. `Data` is the form in
+ * which the page takes the data of a success. The key exists for the type check alone: it keeps an
+ * envelope from passing for a plain command's value.
+ */
+export interface ApiEnvelope<Data> {
+  readonly [envelopeData]: Data;
+}
+
 export type ApiResult<T = unknown> =
   | { ok: true; data?: T; meta?: unknown }
   | { ok: false; error: ApiErrorInfo };
