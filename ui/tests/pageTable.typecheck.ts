@@ -1,5 +1,6 @@
 // Checked by the type check only (tsc --noEmit): the page table names every page and no other.
-import { PAGES, type PageId, type PageTable } from '../src/app/pages';
+import type { PageId } from '../src/app/pageIds';
+import { PAGES, type PageTable } from '../src/app/pages';
 
 type Same<A, B> = [A] extends [B] ? ([B] extends [A] ? true : false) : false;
 export const namesEveryPage: Same<keyof typeof PAGES, PageId> = true;

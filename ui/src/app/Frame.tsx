@@ -1,12 +1,14 @@
 import type { LauncherConfig } from '../bridge/types';
+import { DEV_MODE, PLAYER_MODE } from '../models/mode';
 import { AlertBox, BrandMark, BrandWordmark, Button, Icon, Spinner, StatusPill, StepList } from '../widgets';
 import { DEV_LAUNCH_STEPS, devStepIdOf, PLAYER_LAUNCH_STEPS } from './launchSteps';
+import type { PageId } from './pageIds';
 import { PAGES, type NavPageId } from './pages';
 import { UI_TEXTS } from './texts';
 
 export function Sidebar(props: {
   items: NavPageId[];
-  page: string;
+  page: PageId;
   isDev: boolean;
   settings: LauncherConfig | null;
   onNavigate: (page: NavPageId) => void;
@@ -68,7 +70,7 @@ export function CompactHeader(props: { mode: string }) {
           <div class="orv-caption orv-caption--compact">Workspace лаунчера</div>
         </div>
       </div>
-      <StatusPill label={props.mode} status={props.mode === 'dev' ? 'starting' : 'online'} />
+      <StatusPill label={props.mode} status={props.mode === DEV_MODE ? 'starting' : 'online'} />
     </header>
   );
 }
@@ -88,7 +90,7 @@ export interface TopBarProps {
 }
 
 export function TopBar(props: TopBarProps) {
-  const isDev = props.mode === 'dev';
+  const isDev = props.mode === DEV_MODE;
   const apiLine =
     `API: ${props.settings?.apiBaseUrl ?? ''}` +
     ` · режим: ${isDev ? UI_TEXTS.modes.dev : UI_TEXTS.modes.player}` +
@@ -118,7 +120,7 @@ export function TopBar(props: TopBarProps) {
             {isDev ? UI_TEXTS.connection.platformSignInAllowedInDev : UI_TEXTS.connection.platformSignInRequiredInPlayer}
             {')'}
           </span>
-          <Button variant="ghost" onClick={() => (props.mode !== 'player' ? props.onToggleMode() : undefined)}>
+          <Button variant="ghost" onClick={() => (props.mode !== PLAYER_MODE ? props.onToggleMode() : undefined)}>
             Войти через ORVANE
           </Button>
         </>

@@ -1,10 +1,11 @@
 import { useEffect, useMemo } from 'preact/hooks';
 import { buildBootstrapModel } from '../models/bootstrap';
+import { PLAYER_MODE } from '../models/mode';
 import { accessFlags, mayShowPage, visibleItems } from './access';
 import { fire } from './flows';
 import { parseLogTabs } from './logTabs';
 import { ShellView } from './ShellView';
-import { selectedGameOf } from './state';
+import { isDevMode, selectedGameOf } from './state';
 import { LoadingView, LoginView } from './StartViews';
 import { useLauncher } from './useLauncher';
 
@@ -15,7 +16,7 @@ export function LauncherApp() {
   const selectedGame = selectedGameOf(state);
   const model = useMemo(() => buildBootstrapModel(state.bootstrapData), [state.bootstrapData]);
   const signedIn = state.user !== null;
-  const isDev = state.mode === 'dev';
+  const isDev = isDevMode(state);
   const isPlatformConnected = model.source !== 'fallback';
   const devWithoutPlatform = isDev && !signedIn;
   const access = accessFlags(state.settings, state.user);
@@ -25,7 +26,7 @@ export function LauncherApp() {
 
   useEffect(() => flows.autoCheckStatus(), [isDev, selectedGame?.id]);
   useEffect(() => {
-    if (state.page === 'Diagnostics' && state.mode === 'dev') fire(flows.refreshLauncherPaths());
+    if (state.page === 'Diagnostics' && isDev) fire(flows.refreshLauncherPaths());
   }, [state.page, state.mode]);
   // A page whose access is lost sends the user home; the items change exactly when the page flags do.
   useEffect(() => {
@@ -33,7 +34,7 @@ export function LauncherApp() {
   }, [state.page, itemsKey]);
 
   if (state.settings === null) return <LoadingView startupError={state.startupError} />;
-  if (state.mode === 'player' && !signedIn) {
+  if (state.mode === PLAYER_MODE && !signedIn) {
     return <LoginView state={state} flows={flows} devToolsAllowed={access.devToolsAllowed} />;
   }
   return (

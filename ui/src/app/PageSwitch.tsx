@@ -2,7 +2,7 @@
 import { PageHeader } from '../widgets';
 import { mayShowPage } from './access';
 import { pageRow, type PageContext } from './pages';
-import { selectedGameOf } from './state';
+import { isDevMode, selectedGameOf } from './state';
 
 export type PageSwitchProps = Pick<PageContext, 'state' | 'store' | 'flows' | 'launch' | 'derived'>;
 
@@ -16,7 +16,7 @@ export function PageSwitch(props: PageSwitchProps) {
         ? row.render({
             ...props,
             game: selectedGameOf(state),
-            isDev: state.mode === 'dev',
+            isDev: isDevMode(state),
             onPlay: () => launch(state.launchModeId),
             openDetail: (gameId: string) => store.patch({ selectedGameId: gameId, page: 'Game Detail' }),
           })

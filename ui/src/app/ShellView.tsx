@@ -1,9 +1,10 @@
 // The shell: the frame (Sidebar, CompactHeader, TopBar, step list, error box) around one page.
+import { BUILT_IN_GAME_ID } from '../models/games';
 import { fire, type Flows } from './flows';
 import { CompactHeader, ErrorBox, LaunchSteps, Sidebar, TopBar } from './Frame';
 import type { Derived, NavPageId } from './pages';
 import { PageSwitch } from './PageSwitch';
-import { launchProgressLabel, selectedGameOf, type LauncherState, type StateStore } from './state';
+import { isDevMode, launchProgressLabel, selectedGameOf, type LauncherState, type StateStore } from './state';
 
 export interface ShellViewProps {
   state: LauncherState;
@@ -16,7 +17,7 @@ export interface ShellViewProps {
 export function ShellView(props: ShellViewProps) {
   const { state, store, flows, items, derived } = props;
   const selectedGame = selectedGameOf(state);
-  const isDev = state.mode === 'dev';
+  const isDev = isDevMode(state);
   const launch = (modeId: string) => fire(isDev ? flows.devLaunch(modeId) : flows.playerLaunch(modeId));
   const showSpinner = state.launchKind !== 'none' && (state.playerStep >= 0 || state.devStep >= 0);
 
@@ -51,7 +52,7 @@ export function ShellView(props: ShellViewProps) {
             showFixes={derived.devToolsAllowed && isDev}
             failedCheckIndex={state.failedCheckIndex}
             onAction={(actionId) => fire(flows.runAction(actionId))}
-            onFixConfig={() => flows.fixClientConfig(selectedGame?.id ?? 'aion35')}
+            onFixConfig={() => flows.fixClientConfig(selectedGame?.id ?? BUILT_IN_GAME_ID)}
             onRefreshStatus={() => fire(flows.refreshStatus())}
           />
           <div class="orv-page">

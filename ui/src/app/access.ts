@@ -1,9 +1,11 @@
 import type { JsonObject, LauncherConfig } from '../bridge/types';
+import { DEV_MODE } from '../models/mode';
+import type { AccessFlags, PageFlags } from './pageIds';
 import { PAGE_IDS, PAGES, pageRow, type NavPageId } from './pages';
 
 export function isDevToolsMode(settings: LauncherConfig | null | undefined): boolean {
   if (!settings) return false;
-  return settings.mode === 'dev' || Boolean(settings.devToolsEnabled);
+  return settings.mode === DEV_MODE || Boolean(settings.devToolsEnabled);
 }
 
 export function isAdminRole(user: JsonObject | null | undefined): boolean {
@@ -11,14 +13,6 @@ export function isAdminRole(user: JsonObject | null | undefined): boolean {
   const text = role === undefined || role === null ? '' : String(role);
   const lower = text.toLowerCase();
   return lower === 'admin' || lower === 'operator';
-}
-
-export interface AccessFlags {
-  devToolsAllowed: boolean;
-  canSeeLogs: boolean;
-  canSeeDiagnostics: boolean;
-  canControlServer: boolean;
-  canEditAdvanced: boolean;
 }
 
 export function accessFlags(settings: LauncherConfig | null, user: JsonObject | null): AccessFlags {
@@ -32,10 +26,6 @@ export function accessFlags(settings: LauncherConfig | null, user: JsonObject | 
     canEditAdvanced: admin && devToolsAllowed,
   };
 }
-
-/** Who may see a page: everyone, or whoever holds one of the access flags. */
-export type PageAccess = 'everyone' | 'canSeeLogs' | 'canSeeDiagnostics';
-export type PageFlags = Pick<AccessFlags, Exclude<PageAccess, 'everyone'>>;
 
 /** A page may be shown when it exists and its access flag, if it needs one, is set. */
 export function mayShowPage(page: string, flags: PageFlags): boolean {

@@ -25,6 +25,7 @@ import {
 import { isObject } from '../bridge/json';
 import type { GameEntry, JsonObject, LauncherConfig, LauncherConfigKey, SmokeTestReport } from '../bridge/types';
 import { launchModesOf } from '../models/games';
+import { DEV_MODE, PLAYER_MODE } from '../models/mode';
 import { websiteUrl } from '../models/site';
 import { createPipelines } from './pipelines';
 import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state';
@@ -173,18 +174,18 @@ export function createFlows(store: StateStore) {
 
   async function continueInDevMode(): Promise<void> {
     set({ errorMessage: '', authState: 'unauthenticated' });
-    await setLauncherMode('dev');
-    set({ mode: 'dev' });
-    set({ settings: await updateLauncherSettings({ mode: 'dev' }) });
+    await setLauncherMode(DEV_MODE);
+    set({ mode: DEV_MODE });
+    set({ settings: await updateLauncherSettings({ mode: DEV_MODE }) });
     await writeLog('Продолжение в Dev Mode: локальная Aion-сессия, аккаунт Orvane не обязателен.');
   }
 
   async function toggleMode(): Promise<void> {
-    const target = state().mode === 'dev' ? 'player' : 'dev';
+    const target = isDevMode(state()) ? PLAYER_MODE : DEV_MODE;
     await setLauncherMode(target);
     set({ mode: target });
     if (state().settings) set({ settings: await updateLauncherSettings({ mode: target }) });
-    if (target === 'player' && !isSignedIn(state())) set({ errorMessage: '' });
+    if (target === PLAYER_MODE && !isSignedIn(state())) set({ errorMessage: '' });
   }
 
   async function changeGameLink(kind: string, code?: string): Promise<void> {

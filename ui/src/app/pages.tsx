@@ -1,5 +1,6 @@
 // The shell's pages, one row each: the Sidebar entry, who may see the page and what it shows.
-// The navigation, the access rules and the page switch all read this table, so a page is added here.
+// The navigation, the access rules and the page switch all read this table, so a page is added here,
+// with its id in pageIds.ts.
 import type { ComponentChild } from 'preact';
 import type { BootstrapModel, GameEntry } from '../bridge/types';
 import { AchievementsScreen } from '../screens/AchievementsScreen';
@@ -12,23 +13,11 @@ import { ProfileScreen } from '../screens/ProfileScreen';
 import { RewardsScreen } from '../screens/RewardsScreen';
 import { ServerScreen } from '../screens/ServerScreen';
 import { SettingsScreen } from '../screens/SettingsScreen';
-import type { AccessFlags, PageAccess } from './access';
 import { fire, type Flows } from './flows';
 import type { LogTab } from './logTabs';
+import type { AccessFlags, PageAccess, PageId } from './pageIds';
 import type { LauncherState, StateStore } from './state';
 import { LAUNCHER_VERSION } from './texts';
-
-export type PageId =
-  | 'Home'
-  | 'Games'
-  | 'Game Detail'
-  | 'Rewards'
-  | 'Achievements'
-  | 'Profile'
-  | 'Server'
-  | 'Logs'
-  | 'Diagnostics'
-  | 'Settings';
 
 export interface NavItemInfo {
   icon: string;

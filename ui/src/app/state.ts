@@ -8,8 +8,10 @@ import type {
   LauncherResolvedPaths,
   SmokeTestReport,
 } from '../bridge/types';
+import { BUILT_IN_GAME_ID } from '../models/games';
+import { DEV_MODE, PLAYER_MODE } from '../models/mode';
 import { DEV_LAUNCH_STEPS, NO_STEP, PLAYER_LAUNCH_STEPS } from './launchSteps';
-import type { PageId } from './pages';
+import type { PageId } from './pageIds';
 
 export type AuthState =
   | 'unauthenticated'
@@ -20,10 +22,9 @@ export type AuthState =
   | 'bootstrap_loaded'
   | 'offline';
 
-export type LauncherMode = 'player' | 'dev';
-
 export interface LauncherState {
-  page: PageId | string;
+  page: PageId;
+  /** The settings' mode as it reads (see LauncherConfigFields). */
   mode: string;
   settings: LauncherConfig | null;
   games: GameEntry[];
@@ -57,10 +58,10 @@ export interface LauncherState {
 export function initialLauncherState(): LauncherState {
   return {
     page: 'Home',
-    mode: 'player',
+    mode: PLAYER_MODE,
     settings: null,
     games: [],
-    selectedGameId: 'aion35',
+    selectedGameId: BUILT_IN_GAME_ID,
     launchModeId: 'officialRootLauncher',
     errorMessage: '',
     twoFactorRequired: false,
@@ -108,7 +109,7 @@ export function selectedGameOf(state: LauncherState): GameEntry | null {
 }
 
 export const isSignedIn = (state: LauncherState) => state.user !== null;
-export const isDevMode = (state: LauncherState) => state.mode === 'dev';
+export const isDevMode = (state: LauncherState) => state.mode === DEV_MODE;
 
 export function launchProgressLabel(state: LauncherState): string {
   if (state.launchKind === 'player' && state.playerStep >= 0) {

@@ -1,22 +1,7 @@
 // The page's command surface: one typed wrapper per command; screens and flows call these only.
-import { sendCommand, type ArgsParameter, type CommandName } from './commands';
+import { sendCommand, type ApiCommandName, type ArgsParameter, type EnvelopeData } from './commands';
 import { isMissing, isObject } from './json';
-import type {
-  ApiErrorInfo,
-  ApiResult,
-  BootstrapData,
-  CheckItem,
-  GameEntry,
-  GameLinkStatus,
-  GameStatusResult,
-  JsonObject,
-  LaunchModeInspect,
-  LaunchTokenInfo,
-  LauncherConfig,
-  LauncherResolvedPaths,
-  SessionState,
-  SmokeTestReport,
-} from './types';
+import type { ApiErrorInfo, ApiResult, JsonObject, LaunchTokenInfo, LauncherMode } from './types';
 
 function failure(kind: string, message: string): ApiResult<never> {
   return { ok: false, error: { kind, message, twoFactorRequired: false } };
@@ -62,9 +47,13 @@ export function normalizeEnvelope(value: unknown): ApiResult {
 }
 
 /** A web-service command; never rejects, every outcome is an ApiResult. */
-export async function callApi<N extends CommandName>(command: N, ...args: ArgsParameter<N>): Promise<ApiResult> {
+export async function callApi<N extends ApiCommandName>(
+  command: N,
+  ...args: ArgsParameter<N>
+): Promise<ApiResult<EnvelopeData<N>>> {
   try {
-    return normalizeEnvelope(await sendCommand(command, ...args));
+    // The data is taken as delivered, in the form that its command declares.
+    return normalizeEnvelope(await sendCommand(command, ...args)) as ApiResult<EnvelopeData<N>>;
   } catch {
     return failure('NetworkError', 'Command execution failed');
   }
@@ -110,10 +99,10 @@ export const platformApi = {
     mapData(await callApi('orvane_login', { emailOrUsername, password, rememberMe, twoFactorCode }), unwrapUser),
   logout: () => callApi('orvane_logout'),
   getMe: async () => mapData(await callApi('orvane_get_me'), unwrapUser),
-  getLauncherBootstrap: () => callApi('orvane_get_bootstrap') as Promise<ApiResult<BootstrapData | null>>,
+  getLauncherBootstrap: () => callApi('orvane_get_bootstrap'),
   createLaunchToken: async (gameId: string) =>
     mapData(await callApi('orvane_create_launch_token', { gameId }), normalizeLaunchToken),
-  getGameLinkStatus: () => callApi('orvane_get_game_link_status') as Promise<ApiResult<GameLinkStatus | null>>,
+  getGameLinkStatus: () => callApi('orvane_get_game_link_status'),
   createGameLinkCode: () => callApi('orvane_create_game_link_code'),
   confirmGameLinkCode: (code: string) => callApi('orvane_confirm_game_link_code', { code }),
   unlinkGameAccount: () => callApi('orvane_unlink_game_account'),
@@ -121,42 +110,36 @@ export const platformApi = {
   getRewards: () => callApi('orvane_get_rewards'),
   getCustomization: () => callApi('orvane_get_customization'),
   getStats: () => callApi('orvane_get_stats'),
-  smokeTest: () => callApi('orvane_api_smoke_test') as Promise<ApiResult<SmokeTestReport | null>>,
+  smokeTest: () => callApi('orvane_api_smoke_test'),
   captureContract: (endpointKey: string) => callApi('orvane_capture_contract', { endpointKey }),
   captureAllContracts: () => callApi('orvane_capture_all_contracts'),
 };
 
 // Plain commands: their value or their rejection goes to the caller unchanged.
-export const getLauncherSettings = () => sendCommand('get_launcher_settings') as Promise<LauncherConfig>;
+export const getLauncherSettings = () => sendCommand('get_launcher_settings');
 export const updateLauncherSettings = (partialSettings: Record<string, unknown>) =>
-  sendCommand('update_launcher_settings', { partialSettings }) as Promise<LauncherConfig>;
-export const resetLauncherSettings = () => sendCommand('reset_launcher_settings') as Promise<LauncherConfig>;
-export const listGames = () => sendCommand('list_games') as Promise<GameEntry[]>;
-export const setLauncherMode = (mode: 'player' | 'dev') => sendCommand('set_launcher_mode', { mode }) as Promise<string>;
-export const apiHealthCheck = () => sendCommand('api_health_check') as Promise<string>;
+  sendCommand('update_launcher_settings', { partialSettings });
+export const resetLauncherSettings = () => sendCommand('reset_launcher_settings');
+export const listGames = () => sendCommand('list_games');
+export const setLauncherMode = (mode: LauncherMode) => sendCommand('set_launcher_mode', { mode });
+export const apiHealthCheck = () => sendCommand('api_health_check');
 export const exportSupportBundle = (includeAionLogs: boolean) =>
-  sendCommand('export_support_bundle', { includeAionLogs }) as Promise<string>;
-export const sessionGetStatus = () => sendCommand('session_get_status') as Promise<SessionState>;
-export const sessionRestore = () => sendCommand('session_restore') as Promise<SessionState>;
-export const sessionClear = () => sendCommand('session_clear') as Promise<SessionState>;
+  sendCommand('export_support_bundle', { includeAionLogs });
+export const sessionGetStatus = () => sendCommand('session_get_status');
+export const sessionRestore = () => sendCommand('session_restore');
+export const sessionClear = () => sendCommand('session_clear');
 export const sessionStoreSecure = (rememberMe: boolean, loginHint: string) =>
-  sendCommand('session_store_secure', { rememberMe, loginHint }) as Promise<SessionState>;
+  sendCommand('session_store_secure', { rememberMe, loginHint });
 export const writeLauncherLog = (message: string) => sendCommand('write_launcher_log', { message });
 export const clearLauncherLog = () => sendCommand('clear_launcher_log');
 export const openUrl = (url: string) => sendCommand('open_url', { url });
 export const openProjectPath = (pathKey: string) => sendCommand('open_project_path', { pathKey });
-export const getLauncherResolvedPaths = () =>
-  sendCommand('get_launcher_resolved_paths') as Promise<LauncherResolvedPaths>;
+export const getLauncherResolvedPaths = () => sendCommand('get_launcher_resolved_paths');
 export const launchGame = (gameId: string, launchModeId: string) => sendCommand('launch_game', { gameId, launchModeId });
-export const inspectLaunchMode = (launchModeId: string) =>
-  sendCommand('inspect_launch_mode', { launchModeId }) as Promise<LaunchModeInspect>;
-export const runGameAction = (gameId: string, actionId: string) =>
-  sendCommand('run_game_action', { gameId, actionId }) as Promise<string>;
-export const checkGameStatus = (gameId: string) =>
-  sendCommand('check_game_status', { gameId }) as Promise<GameStatusResult>;
-export const checkGameClientConfig = (gameId: string) =>
-  sendCommand('check_game_client_config', { gameId }) as Promise<CheckItem[]>;
+export const inspectLaunchMode = (launchModeId: string) => sendCommand('inspect_launch_mode', { launchModeId });
+export const runGameAction = (gameId: string, actionId: string) => sendCommand('run_game_action', { gameId, actionId });
+export const checkGameStatus = (gameId: string) => sendCommand('check_game_status', { gameId });
+export const checkGameClientConfig = (gameId: string) => sendCommand('check_game_client_config', { gameId });
 export const fixGameClientConfig = (gameId: string) => sendCommand('fix_game_client_config', { gameId });
-export const runGameDiagnostics = (gameId: string) => sendCommand('run_game_diagnostics', { gameId }) as Promise<string>;
-export const readGameLogs = (gameId: string, lines: number) =>
-  sendCommand('read_game_logs', { gameId, lines }) as Promise<string[]>;
+export const runGameDiagnostics = (gameId: string) => sendCommand('run_game_diagnostics', { gameId });
+export const readGameLogs = (gameId: string, lines: number) => sendCommand('read_game_logs', { gameId, lines });

@@ -1,4 +1,17 @@
 import { invokeCommand } from './invoke';
+import type {
+  ApiEnvelope,
+  BootstrapData,
+  CheckItem,
+  GameEntry,
+  GameLinkStatus,
+  GameStatusResult,
+  LaunchModeInspect,
+  LauncherConfig,
+  LauncherResolvedPaths,
+  SessionState,
+  SmokeTestReport,
+} from './types';
 
 /** The argument kinds of the back end's command table. */
 export type ArgKind = 'text' | 'boolean' | 'unsignedInteger' | 'optionalText' | 'json';
@@ -10,6 +23,53 @@ interface ArgValueOf {
   optionalText: string | null;
   json: unknown;
 }
+
+/** What each command the page sends resolves with, in the page's forms; null for nothing. */
+export interface CommandResults {
+  get_launcher_settings: LauncherConfig;
+  update_launcher_settings: LauncherConfig;
+  reset_launcher_settings: LauncherConfig;
+  set_launcher_mode: string;
+  session_get_status: SessionState;
+  session_restore: SessionState;
+  session_clear: SessionState;
+  session_store_secure: SessionState;
+  write_launcher_log: null;
+  clear_launcher_log: null;
+  open_url: null;
+  open_project_path: null;
+  get_launcher_resolved_paths: LauncherResolvedPaths;
+  list_games: GameEntry[];
+  launch_game: string;
+  inspect_launch_mode: LaunchModeInspect;
+  run_game_action: string;
+  check_game_status: GameStatusResult;
+  check_game_client_config: CheckItem[];
+  fix_game_client_config: string;
+  run_game_diagnostics: string;
+  read_game_logs: string[];
+  export_support_bundle: string;
+  api_health_check: string;
+  orvane_login: ApiEnvelope<unknown>;
+  orvane_logout: ApiEnvelope<unknown>;
+  orvane_get_me: ApiEnvelope<unknown>;
+  orvane_get_bootstrap: ApiEnvelope<BootstrapData | null>;
+  orvane_create_launch_token: ApiEnvelope<unknown>;
+  orvane_get_game_link_status: ApiEnvelope<GameLinkStatus | null>;
+  orvane_create_game_link_code: ApiEnvelope<unknown>;
+  orvane_confirm_game_link_code: ApiEnvelope<unknown>;
+  orvane_unlink_game_account: ApiEnvelope<unknown>;
+  orvane_get_achievements: ApiEnvelope<unknown>;
+  orvane_get_rewards: ApiEnvelope<unknown>;
+  orvane_get_customization: ApiEnvelope<unknown>;
+  orvane_get_stats: ApiEnvelope<unknown>;
+  orvane_api_smoke_test: ApiEnvelope<SmokeTestReport | null>;
+  orvane_capture_contract: ApiEnvelope<unknown>;
+  orvane_capture_all_contracts: ApiEnvelope<unknown>;
+}
+
+/** One row per command of `CommandResults` and no other: its argument keys with their kinds. */
+export type CommandRows = { [N in keyof CommandResults]: Record<string, ArgKind> };
 
 /**
  * Every command the page sends, with the argument keys and kinds it sends them with. A test holds
@@ -56,7 +116,7 @@ export const PAGE_COMMANDS = {
   orvane_api_smoke_test: {},
   orvane_capture_contract: { endpointKey: 'text' },
   orvane_capture_all_contracts: {},
-} as const satisfies Record<string, Record<string, ArgKind>>;
+} as const satisfies CommandRows;
 
 export type CommandName = keyof typeof PAGE_COMMANDS;
 
@@ -67,7 +127,15 @@ export type CommandArgs<N extends CommandName> = {
 /** A command without arguments takes none here; any other takes exactly its declared keys. */
 export type ArgsParameter<N extends CommandName> = keyof CommandArgs<N> extends never ? [] : [args: CommandArgs<N>];
 
+/** The commands that answer with a web-service envelope. */
+export type ApiCommandName = {
+  [N in CommandName]: CommandResults[N] extends ApiEnvelope<unknown> ? N : never;
+}[CommandName];
+
+/** The form of the data of a web-service command's successful answer. */
+export type EnvelopeData<N extends ApiCommandName> = CommandResults[N] extends ApiEnvelope<infer Data> ? Data : never;
+
 /** Sends a declared command; its value or its rejection goes to the caller unchanged. */
-export function sendCommand<N extends CommandName>(name: N, ...args: ArgsParameter<N>): Promise<unknown> {
-  return invokeCommand(name, (args[0] ?? {}) as Record<string, unknown>);
+export function sendCommand<N extends CommandName>(name: N, ...args: ArgsParameter<N>): Promise<CommandResults[N]> {
+  return invokeCommand<CommandResults[N]>(name, (args[0] ?? {}) as Record<string, unknown>);
 }

@@ -10,6 +10,17 @@ export interface ApiErrorInfo {
   twoFactorRequired: boolean;
 }
 
+declare const envelopeData: unique symbol;
+
+/**
+ * A web-service command's answer as it arrives, for `normalizeEnvelope` to read. `Data` is the form in
+ * which the page takes the data of a success. The key exists for the type check alone: it keeps an
+ * envelope from passing for a plain command's value.
+ */
+export interface ApiEnvelope<Data> {
+  readonly [envelopeData]: Data;
+}
+
 export type ApiResult<T = unknown> =
   | { ok: true; data?: T; meta?: unknown }
   | { ok: false; error: ApiErrorInfo };
@@ -78,6 +89,9 @@ export interface GameLinkStatus {
   server?: { name?: unknown; code?: unknown };
 }
 
+/** The two launcher modes: the commands that change the mode accept only these. */
+export type LauncherMode = 'player' | 'dev';
+
 /** The eight fields of the back end's settings record. */
 export interface LauncherConfigFields {
   projectRoot: string;
@@ -87,6 +101,7 @@ export interface LauncherConfigFields {
   apiBaseUrl: string;
   productionApiBaseUrl: string;
   environment: string;
+  /** A LauncherMode where a command set it; a loaded file is taken as it reads, so any text. */
   mode: string;
 }
 

@@ -1,5 +1,6 @@
 import { isObject, member } from '../bridge/json';
 import type { LauncherResolvedPaths, SmokeTestReport } from '../bridge/types';
+import { DEV_MODE } from '../models/mode';
 import { Button, PageHeader, Panel, asText } from '../widgets';
 
 export interface DiagnosticsScreenProps {
@@ -55,7 +56,7 @@ export function diagnosticsReport(mode: string, apiHealth: string, diagnosticsTe
     apiHealth,
     '',
   ];
-  if (mode === 'dev') {
+  if (mode === DEV_MODE) {
     lines.push(
       'Dev-диагностика:',
       '- Docker / local ports / LS-GS / MariaDB',
@@ -71,7 +72,7 @@ export function diagnosticsReport(mode: string, apiHealth: string, diagnosticsTe
 }
 
 export function DiagnosticsScreen(props: DiagnosticsScreenProps) {
-  const isDev = props.mode === 'dev';
+  const isDev = props.mode === DEV_MODE;
   const smoke = props.smokeResult;
   const smokeChecks = isObject(smoke) && Array.isArray(smoke.checks) ? smoke.checks : [];
   return (

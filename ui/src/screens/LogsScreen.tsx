@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { LogTab } from '../app/logTabs';
+import { DEV_MODE } from '../models/mode';
 import { Button, PageHeader } from '../widgets';
 
 export interface LogsScreenProps {
@@ -92,7 +93,7 @@ export function LogViewer(props: { tabs: LogTab[]; onRefresh: () => void; onClea
 }
 
 export function LogsScreen(props: LogsScreenProps) {
-  const isDev = props.mode === 'dev';
+  const isDev = props.mode === DEV_MODE;
   const tabs = isDev ? props.tabs : props.tabs.filter((tab) => tab.id === 'launcher');
   return (
     <div class="orv-screen">
