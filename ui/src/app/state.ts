@@ -9,7 +9,6 @@ import type {
   SmokeTestReport,
 } from '../bridge/types';
 import { DEV_LAUNCH_STEPS, NO_STEP, PLAYER_LAUNCH_STEPS } from './launchSteps';
-import type { PageId } from './pages';
 
 export type AuthState =
   | 'unauthenticated'
@@ -23,7 +22,7 @@ export type AuthState =
 export type LauncherMode = 'player' | 'dev';
 
 export interface LauncherState {
-  page: PageId | string;
+  page: string;
   mode: string;
   settings: LauncherConfig | null;
   games: GameEntry[];
@@ -89,8 +88,8 @@ export function initialLauncherState(): LauncherState {
 
 /** Reads and changes the root's state; each change is visible to the next read at once. */
 export interface StateStore {
-  get(): LauncherState;
-  patch(changes: Partial<LauncherState>): void;
+  get: () => LauncherState;
+  patch: (changes: Partial<LauncherState>) => void;
 }
 
 export function createMemoryStore(initial: LauncherState = initialLauncherState()): StateStore {
