@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (and the sanitizer tree) and runs every test suite.
-# Under CI=true it also checks the C++ format and builds with warnings as errors.
+# Under CI=true it also checks the C++ and page formats and the page's lint, and builds with warnings
+# as errors; elsewhere the page's checks only report.
 # The tests run in a network namespace that has only the loopback interface when the machine
 # allows one, so a stray connection fails at once instead of leaving the machine.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
-# Under CI alone: the format check here, and warnings as errors in build.sh and build-sanitize.sh,
-# so a user's newer compiler never fails this script for a warning.
+# Under CI alone: the format and lint checks fail the run here, and warnings are errors in build.sh
+# and build-sanitize.sh, so a user's newer compiler never fails this script for a warning.
 if [[ "${CI:-}" == true ]]; then
-  echo "== format (clang-format 14)"
+  echo "== format (clang-format 14, Prettier) and the page's lint (ESLint)"
   "$here/scripts/check-format.sh"
+else
+  # Elsewhere the page's checks only report; their tools are pinned, so they find what CI finds.
+  echo "== the page's format and lint (Prettier, ESLint): reported here, failing only under CI=true"
+  "$here/scripts/check-format.sh" --page || echo "== the page's format or lint differs (above); under CI=true this fails"
 fi
 # The window tests must be built and run here, not left out for a missing program.
 "$here/scripts/build.sh" -DORVANE_REQUIRE_WINDOW_TESTS=ON

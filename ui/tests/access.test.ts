@@ -3,7 +3,7 @@ import { accessFlags, isAdminRole, isDevToolsMode, visibleItems } from '../src/a
 import type { LauncherConfig } from '../src/bridge/types';
 import { SETTINGS } from './support/fakeBridge';
 
-const settings = (changes: Partial<LauncherConfig>) => ({ ...SETTINGS, ...changes }) as LauncherConfig;
+const settings = (changes: Partial<LauncherConfig>) => ({ ...SETTINGS, ...changes });
 const BASE = ['Home', 'Games', 'Rewards', 'Achievements', 'Profile', 'Server', 'Settings'];
 
 describe('access rules', () => {

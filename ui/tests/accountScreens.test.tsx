@@ -130,7 +130,7 @@ describe('profile page', () => {
     ['an empty answer does nothing', '', []],
     ['cancel does nothing', null, []],
   ])('confirming the code: %s', (_name, reply, confirmed) => {
-    const prompt = vi.spyOn(window, 'prompt').mockReturnValue(reply as string | null);
+    const prompt = vi.spyOn(window, 'prompt').mockReturnValue(reply);
     const props = profileProps({ code: 'ABC123' });
     const view = show(<ProfileScreen {...props} />);
     view.click('Проверить код');
@@ -163,7 +163,7 @@ describe('server page', () => {
   });
 
   it('lists the local checks and sends the six actions for users who control the server', () => {
-    const onAction = vi.fn();
+    const onAction = vi.fn<(actionId: string) => void>();
     const model = buildBootstrapModel({ status: { maintenanceMode: true } });
     const status = { checks: [{ key: 'clientRoot', ok: true, message: '' }, { key: 'serverRoot', ok: false, message: '' }] };
     const view = show(<ServerScreen model={model} status={status} canControlServer onAction={onAction} />);

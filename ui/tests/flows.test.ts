@@ -28,7 +28,7 @@ function setup(overrides: Record<string, Handler> = {}, state: Partial<LauncherS
 
 const signedInState = (changes: Partial<LauncherState> = {}): Partial<LauncherState> => ({
   settings: { ...SETTINGS },
-  games: [AION as GameEntry],
+  games: [AION],
   user: { username: 'pilot' },
   bootstrapData: { user: {} },
   gameLinkStatus: { linked: true },
@@ -468,7 +468,7 @@ describe('automatic status check', () => {
   it('runs once per dev period and ignores a rejection', async () => {
     const { store, flows } = setup({ check_game_status: answer({ checks: [{ key: 'a', ok: true }] }) }, {
       mode: 'dev',
-      games: [AION as GameEntry, { id: 'second' }],
+      games: [AION, { id: 'second' }],
     });
     flows.autoCheckStatus();
     flows.autoCheckStatus();

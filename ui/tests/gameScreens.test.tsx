@@ -186,10 +186,10 @@ describe('games page', () => {
     expect(cards[1].querySelector('.orv-pill')?.className).toContain('orv-pill--unknown');
     expect(cards[0].textContent).toContain('Local Dev Session');
     expect(cards[0].textContent).toContain('Game IDaion35');
-    (cards[1].querySelectorAll('button')[0] as HTMLButtonElement).click();
-    (cards[1].querySelectorAll('button')[1] as HTMLButtonElement).click();
-    (cards[1].querySelectorAll('button')[3] as HTMLButtonElement).click();
-    (cards[1].querySelectorAll('button')[2] as HTMLButtonElement).click();
+    cards[1].querySelectorAll('button')[0].click();
+    cards[1].querySelectorAll('button')[1].click();
+    cards[1].querySelectorAll('button')[3].click();
+    cards[1].querySelectorAll('button')[2].click();
     expect(handlers.onPlay).toHaveBeenCalledWith('coming-soon-1');
     expect(handlers.onDetails).toHaveBeenCalledWith('coming-soon-1');
     expect(handlers.onManage).toHaveBeenCalledWith('coming-soon-1');
@@ -269,7 +269,7 @@ describe('game detail page', () => {
     expect(view.all('.orv-mode-box .orv-pill')).toEqual(['пути ok']);
   });
 
-  it('shows the legacy warning only when the legacy network check fails', async () => {
+  it('shows the legacy warning only when the legacy network check fails', () => {
     bridge = installFakeBridge({ inspect_launch_mode: inspect('x', true) });
     const warning = 'Старый QuorixLauncher может показывать "No connection 2", если внешние сервисы (например, statistics host античита) недоступны. Это не чинится патчем клиента: нужен legacy launcher chain или совместимый пакет клиента.';
     const view = show(<GameDetailScreen {...detailProps({ status: status(['legacyNetwork', false]) })} />);

@@ -6,9 +6,9 @@ type Handler = { postMessage(message: string): Promise<string> };
 function installBridge(answer: (call: { command: string; args: unknown }) => unknown): string[] {
   const sent: string[] = [];
   const handler: Handler = {
-    async postMessage(message: string) {
+    postMessage(message: string) {
       sent.push(message);
-      return JSON.stringify(answer(JSON.parse(message)));
+      return Promise.resolve(JSON.stringify(answer(JSON.parse(message) as { command: string; args: unknown })));
     },
   };
   (window as unknown as { webkit: unknown }).webkit = { messageHandlers: { orvane: handler } };

@@ -49,7 +49,7 @@ function recordingStore(state: Partial<LauncherState>) {
   const inner = createMemoryStore({
     ...initialLauncherState(),
     settings: { ...SETTINGS },
-    games: [AION as GameEntry, OTHER],
+    games: [AION, OTHER],
     ...state,
   });
   const history: Array<Partial<LauncherState>> = [];
@@ -257,7 +257,7 @@ describe('game card start', () => {
     ['player', signedIn, ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config', 'launch_game']],
     ['dev', { mode: 'dev' }, ['check_game_status', 'launch_game']],
   ])('selects the card game and starts its primary mode (%s)', async (_mode, state, commands) => {
-    const { store, flows } = setup({}, state as Partial<LauncherState>);
+    const { store, flows } = setup({}, state);
     await flows.playGame('coming-soon-1');
     expect(store.get().selectedGameId).toBe('coming-soon-1');
     expect(store.get().launchModeId).toBe('officialRootLauncher');

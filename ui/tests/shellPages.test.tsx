@@ -102,7 +102,7 @@ describe('shell pages', () => {
     await settle();
     expect(root.querySelector('.orv-topbar .orv-spinner')?.textContent).toBe('Локальный dev запуск: Запуск Aion');
     expect(Array.from(root.querySelectorAll('.orv-step')).map((step) => step.className.split(' ')[1])).toEqual([
-      ...Array(7).fill('orv-step--done'),
+      ...Array<string>(7).fill('orv-step--done'),
       'orv-step--active',
     ]);
     call.reject('exe not found: /c/aion.bin');

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseLogTabs } from '../src/app/logTabs';
-import type { LauncherConfig } from '../src/bridge/types';
 import { DiagnosticsScreen, diagnosticsReport, smokeCheckLine, type DiagnosticsScreenProps } from '../src/screens/DiagnosticsScreen';
 import { LogsScreen } from '../src/screens/LogsScreen';
 import { SettingsScreen, type SettingsScreenProps } from '../src/screens/SettingsScreen';
@@ -54,14 +53,14 @@ describe('logs page', () => {
   it('switches tabs and falls back to the first tab when a refresh drops the shown one', async () => {
     const view = show(logs('dev', SECTIONS));
     const { act } = await import('preact/test-utils');
-    act(() => (view.root.querySelectorAll('.orv-log-tab')[1] as HTMLButtonElement).click());
+    void act(() => (view.root.querySelectorAll('.orv-log-tab')[1] as HTMLButtonElement).click());
     expect(view.root.querySelector('pre')?.textContent).toBe('login line');
     view.rerender(logs('dev', [SECTIONS[0], SECTIONS[2]]));
     expect(view.root.querySelector('.orv-log-tab--active')?.textContent).toBe('Лаунчер');
     expect(view.root.querySelector('pre')?.textContent).toBe('launcher line');
   });
 
-  it('copies the shown text and calls refresh and clear', async () => {
+  it('copies the shown text and calls refresh and clear', () => {
     const writeText = vi.fn().mockResolvedValue(undefined);
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     const onRefresh = vi.fn();
@@ -162,7 +161,7 @@ describe('diagnostics page', () => {
 
 function settingsProps(changes: Partial<SettingsScreenProps> = {}): SettingsScreenProps {
   return {
-    settings: { ...SETTINGS } as LauncherConfig,
+    settings: { ...SETTINGS },
     launcherVersion: '0.1.0',
     canEditAdvanced: false,
     canLogout: false,

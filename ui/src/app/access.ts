@@ -10,6 +10,7 @@ export function isDevToolsMode(settings: LauncherConfig | null | undefined): boo
 
 export function isAdminRole(user: JsonObject | null | undefined): boolean {
   const role = user?.role;
+  // eslint-disable-next-line @typescript-eslint/no-base-to-string -- a role of any JSON type, as String() writes it
   const text = role === undefined || role === null ? '' : String(role);
   const lower = text.toLowerCase();
   return lower === 'admin' || lower === 'operator';

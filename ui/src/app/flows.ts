@@ -23,7 +23,7 @@ import {
   writeLauncherLog,
 } from '../bridge/api';
 import { isObject } from '../bridge/json';
-import type { GameEntry, JsonObject, LauncherConfig, LauncherConfigKey, SmokeTestReport } from '../bridge/types';
+import type { GameEntry, LauncherConfig, LauncherConfigKey } from '../bridge/types';
 import { launchModesOf } from '../models/games';
 import { DEV_MODE, PLAYER_MODE } from '../models/mode';
 import { websiteUrl } from '../models/site';
@@ -140,7 +140,7 @@ export function createFlows(store: StateStore) {
     await sessionStoreSecure(remember, login);
 
     const me = await platformApi.getMe();
-    if (me.ok) set({ user: (me.data ?? {}) as JsonObject });
+    if (me.ok) set({ user: me.data ?? {} });
 
     set({ authState: 'bootstrap_loading' });
     const bootstrap = await platformApi.getLauncherBootstrap();
@@ -264,7 +264,7 @@ export function createFlows(store: StateStore) {
       set({ errorMessage: message || 'Ошибка API smoke test' });
       return;
     }
-    const report = result.data as SmokeTestReport;
+    const report = result.data;
     set({ smokeResult: report });
     const count = Array.isArray(report.checks) ? report.checks.length : 0;
     await writeLog(`API smoke test finished: ${count} checks`);

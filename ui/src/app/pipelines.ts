@@ -26,7 +26,7 @@ export function firstBlockingCheck(status: GameStatusResult | null | undefined):
   const checks = isObject(status) && Array.isArray(status.checks) ? status.checks : [];
   for (const check of checks) {
     if (!isObject(check)) continue;
-    if (!check.ok && (BLOCKING_CHECK_KEYS as readonly string[]).includes(check.key as string)) return check;
+    if (!check.ok && (BLOCKING_CHECK_KEYS as readonly string[]).includes(check.key)) return check;
   }
   return null;
 }

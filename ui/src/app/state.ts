@@ -90,8 +90,8 @@ export function initialLauncherState(): LauncherState {
 
 /** Reads and changes the root's state; each change is visible to the next read at once. */
 export interface StateStore {
-  get(): LauncherState;
-  patch(changes: Partial<LauncherState>): void;
+  get: () => LauncherState;
+  patch: (changes: Partial<LauncherState>) => void;
 }
 
 export function createMemoryStore(initial: LauncherState = initialLauncherState()): StateStore {

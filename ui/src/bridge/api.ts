@@ -9,6 +9,7 @@ function failure(kind: string, message: string): ApiResult<never> {
 
 function textOr(value: unknown, fallback: string): string {
   if (isMissing(value)) return fallback;
+  // eslint-disable-next-line @typescript-eslint/no-base-to-string -- a field of any JSON type, as String() writes it
   return typeof value === 'string' ? value : String(value);
 }
 

@@ -137,5 +137,5 @@ export type EnvelopeData<N extends ApiCommandName> = CommandResults[N] extends A
 
 /** Sends a declared command; its value or its rejection goes to the caller unchanged. */
 export function sendCommand<N extends CommandName>(name: N, ...args: ArgsParameter<N>): Promise<CommandResults[N]> {
-  return invokeCommand<CommandResults[N]>(name, (args[0] ?? {}) as Record<string, unknown>);
+  return invokeCommand<CommandResults[N]>(name, args[0] ?? {});
 }

@@ -86,9 +86,9 @@ export function buildBootstrapModel(data: unknown): BootstrapModel {
   if (!member(data, 'status')) warnings.push('status missing');
   for (const key of LIST_KEYS) if (!Array.isArray(member(data, key))) warnings.push(`${key} missing`);
 
-  const keys = typeof data === 'object' ? Object.keys(data as object) : [];
+  const keys = typeof data === 'object' ? Object.keys(data) : [];
   const status = buildPlatformStatus(data);
-  const list = (key: string) => {
+  const list = (key: string): unknown[] => {
     const value = member(data, key);
     return Array.isArray(value) ? value : [];
   };

@@ -6,6 +6,7 @@ export function trimTrailingSlashes(text: string): string {
 }
 
 export function siteBase(apiBaseUrl: unknown): string {
+  // eslint-disable-next-line @typescript-eslint/no-base-to-string -- a setting of any JSON type, as String() writes it
   const text = (apiBaseUrl === undefined || apiBaseUrl === null ? '' : String(apiBaseUrl)).trim();
   if (text === '') return DEFAULT_SITE_URL;
   if (/^https?:\/\//i.test(text)) return trimTrailingSlashes(text);

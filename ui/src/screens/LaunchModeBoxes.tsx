@@ -10,7 +10,7 @@ export function useInspections(modes: LaunchModeEntry[]): Record<string, LaunchM
   const [inspections, setInspections] = useState<Record<string, LaunchModeInspect>>({});
   useEffect(() => {
     let abandoned = false;
-    (async () => {
+    void (async () => {
       const collected: Record<string, LaunchModeInspect> = {};
       for (const mode of modes) {
         try {

@@ -5,7 +5,7 @@ export type ButtonVariant = 'primary' | 'secondary' | 'danger' | 'ghost';
 
 export function Button(props: {
   onClick?: () => void;
-  variant?: ButtonVariant | string;
+  variant?: string;
   disabled?: boolean;
   className?: string;
   type?: 'button' | 'submit';

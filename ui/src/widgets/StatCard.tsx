@@ -1,8 +1,8 @@
 import { asText } from './asText';
 import { Panel } from './Panel';
-import { StatusPill, type PillStatus } from './StatusPill';
+import { StatusPill } from './StatusPill';
 
-export function StatCard(props: { title: string; value: unknown; status?: PillStatus | string }) {
+export function StatCard(props: { title: string; value: unknown; status?: string }) {
   const status = props.status ?? 'unknown';
   return (
     <Panel className="orv-stat-card">

@@ -6,6 +6,7 @@ export function asText(value: unknown): string {
   try {
     return JSON.stringify(value);
   } catch {
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string -- what JSON cannot write (a cycle, a BigInt)
     return String(value);
   }
 }

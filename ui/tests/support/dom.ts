@@ -5,7 +5,8 @@ import { act } from 'preact/test-utils';
 export function mount(node: ComponentChild) {
   const root = document.createElement('div');
   document.body.appendChild(root);
-  act(() => render(node, root));
+  // act flushes a synchronous callback before it returns; its promise adds nothing here.
+  void act(() => render(node, root));
   const buttons = () => Array.from(root.querySelectorAll('button'));
   const button = (label: string): HTMLButtonElement => {
     const found = buttons().find((b) => b.textContent?.trim() === label);
@@ -18,8 +19,8 @@ export function mount(node: ComponentChild) {
     all: (selector: string) => Array.from(root.querySelectorAll(selector)).map((el) => el.textContent ?? ''),
     button,
     labels: () => buttons().map((b) => b.textContent?.trim() ?? ''),
-    click: (label: string) => act(() => button(label).click()),
-    rerender: (next: ComponentChild) => act(() => render(next, root)),
+    click: (label: string) => void act(() => button(label).click()),
+    rerender: (next: ComponentChild) => void act(() => render(next, root)),
     unmount: () => {
       render(null, root);
       root.remove();
