@@ -31,15 +31,37 @@ describe('access rules', () => {
   });
 
   it.each([
-    ['player, plain user', settings({ mode: 'player' }), { role: 'user' }, { devToolsAllowed: false, canEditAdvanced: false, items: BASE }],
-    ['dev, nobody signed in', settings({ mode: 'dev' }), null, { devToolsAllowed: true, canEditAdvanced: false, items: [...BASE, 'Logs', 'Diagnostics'] }],
-    ['player, operator', settings({ mode: 'player' }), { role: 'Operator' }, { devToolsAllowed: true, canEditAdvanced: true, items: [...BASE, 'Logs', 'Diagnostics'] }],
-    ['dev, admin', settings({ mode: 'dev' }), { role: 'admin' }, { devToolsAllowed: true, canEditAdvanced: true, items: [...BASE, 'Logs', 'Diagnostics'] }],
+    [
+      'player, plain user',
+      settings({ mode: 'player' }),
+      { role: 'user' },
+      { devToolsAllowed: false, canEditAdvanced: false, items: BASE },
+    ],
+    [
+      'dev, nobody signed in',
+      settings({ mode: 'dev' }),
+      null,
+      { devToolsAllowed: true, canEditAdvanced: false, items: [...BASE, 'Logs', 'Diagnostics'] },
+    ],
+    [
+      'player, operator',
+      settings({ mode: 'player' }),
+      { role: 'Operator' },
+      { devToolsAllowed: true, canEditAdvanced: true, items: [...BASE, 'Logs', 'Diagnostics'] },
+    ],
+    [
+      'dev, admin',
+      settings({ mode: 'dev' }),
+      { role: 'admin' },
+      { devToolsAllowed: true, canEditAdvanced: true, items: [...BASE, 'Logs', 'Diagnostics'] },
+    ],
     ['loading, no settings', null, null, { devToolsAllowed: false, canEditAdvanced: false, items: BASE }],
   ])('%s', (_name, config, user, expected) => {
     const flags = accessFlags(config, user);
     expect(flags.devToolsAllowed).toBe(expected.devToolsAllowed);
-    expect([flags.canSeeLogs, flags.canSeeDiagnostics, flags.canControlServer]).toEqual(Array(3).fill(expected.devToolsAllowed));
+    expect([flags.canSeeLogs, flags.canSeeDiagnostics, flags.canControlServer]).toEqual(
+      Array(3).fill(expected.devToolsAllowed),
+    );
     expect(flags.canEditAdvanced).toBe(expected.canEditAdvanced);
     expect(visibleItems(flags)).toEqual(expected.items);
   });

@@ -54,10 +54,16 @@ describe('rewards and achievements pages', () => {
   });
 
   it('achievements show the points and their panels', () => {
-    const model = buildBootstrapModel({ user: { achievementPoints: 120 }, achievements: [{ name: 'First', category: 'pve' }, 3] });
+    const model = buildBootstrapModel({
+      user: { achievementPoints: 120 },
+      achievements: [{ name: 'First', category: 'pve' }, 3],
+    });
     const view = show(<AchievementsScreen model={model} devWithoutPlatform={false} />);
     expect(view.text()).toContain('Очки: 120');
-    expect(view.all('.orv-panel')).toEqual(['Firstpve', 'Достижение ORVANEПрогресс синхронизирован с сервером ORVANE.']);
+    expect(view.all('.orv-panel')).toEqual([
+      'Firstpve',
+      'Достижение ORVANEПрогресс синхронизирован с сервером ORVANE.',
+    ]);
   });
 
   it('achievements empty state', () => {
@@ -70,7 +76,9 @@ describe('rewards and achievements pages', () => {
 
 function profileProps(link: GameLinkStatus | null, changes: Partial<ProfileScreenProps> = {}): ProfileScreenProps {
   return {
-    model: buildBootstrapModel({ user: { username: 'pilot', email: 'p@o.test', role: 'user', linkedGameAccount: 'from-profile' } }),
+    model: buildBootstrapModel({
+      user: { username: 'pilot', email: 'p@o.test', role: 'user', linkedGameAccount: 'from-profile' },
+    }),
     gameLinkStatus: link,
     devWithoutPlatform: false,
     onCreateCode: vi.fn(),
@@ -84,20 +92,43 @@ describe('profile page', () => {
   it('shows the profile lines', () => {
     const view = show(<ProfileScreen {...profileProps(null)} />);
     expect(view.all('.orv-lines li')).toEqual([
-      'логин: pilot', 'email: p@o.test', 'role: user', 'уровень аккаунта: 0', 'XP аккаунта: 0',
-      'очки достижений: 0', 'привязанный аккаунт: from-profile', 'основной персонаж: -',
+      'логин: pilot',
+      'email: p@o.test',
+      'role: user',
+      'уровень аккаунта: 0',
+      'XP аккаунта: 0',
+      'очки достижений: 0',
+      'привязанный аккаунт: from-profile',
+      'основной персонаж: -',
     ]);
   });
 
   it.each<[string, GameLinkStatus | null, string]>([
-    ['linked with character and server', { linked: true, gameAccount: { loginName: 'ingame' }, primaryCharacter: { name: 'Hero', level: 45 }, server: { name: 'Siel' } },
-      'Игровой аккаунт: ingameПерсонаж: Hero, уровень 45Сервер: Siel'],
-    ['linked without character or server', { linked: true, gameAccount: { externalGameAccountId: 'ext-9' } },
-      'Игровой аккаунт: ext-9Сервер: ORVANE RU-1'],
-    ['linked, account from the profile, character without level, server code', { linked: 1, primaryCharacter: { name: 'H' }, server: { code: 'RU-1' } },
-      'Игровой аккаунт: from-profileПерсонаж: H, уровень -Сервер: RU-1'],
-    ['active code', { linked: false, activeCode: { code: 'ABC123', expiresAt: '2026-12-15T21:00:00Z' }, code: 'OLD' },
-      'Код привязки: ABC123Введите этот код в игре. Истекает: 2026-12-15T21:00:00Z'],
+    [
+      'linked with character and server',
+      {
+        linked: true,
+        gameAccount: { loginName: 'ingame' },
+        primaryCharacter: { name: 'Hero', level: 45 },
+        server: { name: 'Siel' },
+      },
+      'Игровой аккаунт: ingameПерсонаж: Hero, уровень 45Сервер: Siel',
+    ],
+    [
+      'linked without character or server',
+      { linked: true, gameAccount: { externalGameAccountId: 'ext-9' } },
+      'Игровой аккаунт: ext-9Сервер: ORVANE RU-1',
+    ],
+    [
+      'linked, account from the profile, character without level, server code',
+      { linked: 1, primaryCharacter: { name: 'H' }, server: { code: 'RU-1' } },
+      'Игровой аккаунт: from-profileПерсонаж: H, уровень -Сервер: RU-1',
+    ],
+    [
+      'active code',
+      { linked: false, activeCode: { code: 'ABC123', expiresAt: '2026-12-15T21:00:00Z' }, code: 'OLD' },
+      'Код привязки: ABC123Введите этот код в игре. Истекает: 2026-12-15T21:00:00Z',
+    ],
     ['top-level code without expiry', { code: 'XYZ' }, 'Код привязки: XYZВведите этот код в игре. Истекает: -'],
     ['nothing yet', { linked: false }, 'Игровой аккаунт ещё не привязан. Создайте код и введите его в игре.'],
     ['no status at all', null, 'Игровой аккаунт ещё не привязан. Создайте код и введите его в игре.'],
@@ -113,7 +144,9 @@ describe('profile page', () => {
     ['dev without platform', { linked: true, code: 'C' }, true, [true, true, true]],
   ])('buttons: %s', (_name, link, devWithoutPlatform, disabled) => {
     const view = show(<ProfileScreen {...profileProps(link, { devWithoutPlatform })} />);
-    expect(['Создать код привязки', 'Проверить код', 'Отвязать'].map((label) => view.button(label).disabled)).toEqual(disabled);
+    expect(['Создать код привязки', 'Проверить код', 'Отвязать'].map((label) => view.button(label).disabled)).toEqual(
+      disabled,
+    );
   });
 
   it('without a platform session says the link service is unavailable', () => {
@@ -155,7 +188,14 @@ describe('server page', () => {
     ['MAINTENANCE', 'starting'],
     ['UNKNOWN', 'offline'],
   ])('status %s is compared exactly: %s', (serverStatus, pill) => {
-    const view = show(<ServerScreen model={buildBootstrapModel({ status: { serverStatus } })} status={null} canControlServer={false} onAction={vi.fn()} />);
+    const view = show(
+      <ServerScreen
+        model={buildBootstrapModel({ status: { serverStatus } })}
+        status={null}
+        canControlServer={false}
+        onAction={vi.fn()}
+      />,
+    );
     expect(view.root.querySelector('.orv-pill')?.className).toBe(`orv-pill orv-pill--${pill}`);
     expect(view.text()).toContain('обслуживание: выключено');
     expect(view.text()).not.toContain('Локальные проверки Aion');
@@ -165,18 +205,30 @@ describe('server page', () => {
   it('lists the local checks and sends the six actions for users who control the server', () => {
     const onAction = vi.fn<(actionId: string) => void>();
     const model = buildBootstrapModel({ status: { maintenanceMode: true } });
-    const status = { checks: [{ key: 'clientRoot', ok: true, message: '' }, { key: 'serverRoot', ok: false, message: '' }] };
+    const status = {
+      checks: [
+        { key: 'clientRoot', ok: true, message: '' },
+        { key: 'serverRoot', ok: false, message: '' },
+      ],
+    };
     const view = show(<ServerScreen model={model} status={status} canControlServer onAction={onAction} />);
     expect(view.text()).toContain('обслуживание: включено');
     expect(view.all('.orv-check-row')).toEqual(['clientRootok', 'serverRootошибка']);
     for (const label of view.labels()) view.click(label);
     expect(onAction.mock.calls.map((call) => call[0])).toEqual([
-      'startDatabase', 'stopDatabase', 'startLogin', 'startGame', 'stopJava', 'createTestAccount',
+      'startDatabase',
+      'stopDatabase',
+      'startLogin',
+      'startGame',
+      'stopJava',
+      'createTestAccount',
     ]);
   });
 
   it('without a status the checks panel is empty and the buttons stay', () => {
-    const view = show(<ServerScreen model={buildBootstrapModel(null)} status={null} canControlServer onAction={vi.fn()} />);
+    const view = show(
+      <ServerScreen model={buildBootstrapModel(null)} status={null} canControlServer onAction={vi.fn()} />,
+    );
     expect(view.all('.orv-check-row')).toEqual([]);
     expect(view.labels()).toHaveLength(6);
   });

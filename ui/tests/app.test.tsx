@@ -39,7 +39,12 @@ const text = () => root.textContent ?? '';
 const buttons = () => Array.from(root.querySelectorAll('button'));
 function button(label: string): HTMLButtonElement {
   const found = buttons().find((b) => b.textContent?.trim() === label);
-  if (!found) throw new Error(`no button "${label}" in: ${buttons().map((b) => b.textContent).join(' | ')}`);
+  if (!found)
+    throw new Error(
+      `no button "${label}" in: ${buttons()
+        .map((b) => b.textContent)
+        .join(' | ')}`,
+    );
   return found;
 }
 async function type(selector: string, value: string) {
@@ -132,7 +137,11 @@ describe('views', () => {
 
   it('links to the site derived from the API base URL', async () => {
     await start({ get_launcher_settings: answer({ ...SETTINGS, apiBaseUrl: 'orvane.test/' }) });
-    const links = Array.from(root.querySelectorAll('a')).map((a) => [a.textContent, a.getAttribute('href'), a.getAttribute('rel')]);
+    const links = Array.from(root.querySelectorAll('a')).map((a) => [
+      a.textContent,
+      a.getAttribute('href'),
+      a.getAttribute('rel'),
+    ]);
     expect(links).toEqual([
       ['Создать аккаунт', 'https://orvane.test/register', 'noopener noreferrer'],
       ['Забыли пароль?', 'https://orvane.test/forgot-password', 'noopener noreferrer'],
@@ -160,7 +169,17 @@ describe('shell in dev mode', () => {
   it('runs the automatic checks and shows the dev frame', async () => {
     await start(dev);
     expect(bridge.commands()).toContain('check_game_status');
-    expect(navLabels()).toEqual(['Обзор', 'Библиотека', 'Награды', 'Достижения', 'Профиль', 'Сервер', 'Настройки', 'Логи', 'Диагностика']);
+    expect(navLabels()).toEqual([
+      'Обзор',
+      'Библиотека',
+      'Награды',
+      'Достижения',
+      'Профиль',
+      'Сервер',
+      'Настройки',
+      'Логи',
+      'Диагностика',
+    ]);
     expect(button('Режим: DEV')).toBeTruthy();
     expect(button('Запустить Aion локально')).toBeTruthy();
     expect(button('Старый QuorixLauncher')).toBeTruthy();

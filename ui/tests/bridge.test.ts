@@ -17,21 +17,69 @@ const unknownError = { kind: 'Unknown', message: 'Unknown API error', twoFactorR
 
 describe('normalizeEnvelope', () => {
   it.each([
-    ['null', null, { ok: false, error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false } }],
-    ['a text', 'ok', { ok: false, error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false } }],
-    ['a number', 1, { ok: false, error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false } }],
-    ['a list', [true], { ok: false, error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false } }],
-    ['plain success with meta', { ok: true, data: { a: 1 }, meta: { status: 200 } }, { ok: true, data: { a: 1 }, meta: { status: 200 } }],
+    [
+      'null',
+      null,
+      {
+        ok: false,
+        error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false },
+      },
+    ],
+    [
+      'a text',
+      'ok',
+      {
+        ok: false,
+        error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false },
+      },
+    ],
+    [
+      'a number',
+      1,
+      {
+        ok: false,
+        error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false },
+      },
+    ],
+    [
+      'a list',
+      [true],
+      {
+        ok: false,
+        error: { kind: 'ContractMismatch', message: 'Invalid response envelope', twoFactorRequired: false },
+      },
+    ],
+    [
+      'plain success with meta',
+      { ok: true, data: { a: 1 }, meta: { status: 200 } },
+      { ok: true, data: { a: 1 }, meta: { status: 200 } },
+    ],
     ['success with null meta', { ok: true, data: 5, meta: null }, { ok: true, data: 5 }],
     ['success without data', { ok: true }, { ok: true }],
-    ['nested without data', { ok: true, data: { ok: true, user: { id: 1 } }, meta: { status: 200 } }, { ok: true, data: { user: { id: 1 } } }],
+    [
+      'nested without data',
+      { ok: true, data: { ok: true, user: { id: 1 } }, meta: { status: 200 } },
+      { ok: true, data: { user: { id: 1 } } },
+    ],
     ['nested with data', { ok: true, data: { ok: true, data: 'X' }, meta: { status: 201 } }, { ok: true, data: 'X' }],
-    ['nested keeps inner meta', { ok: true, data: { ok: true, data: 1, meta: { m: 1 } }, meta: { o: 1 } }, { ok: true, data: 1, meta: { m: 1 } }],
-    ['inner ok not exactly true stays data', { ok: true, data: { ok: 'true', v: 1 } }, { ok: true, data: { ok: 'true', v: 1 } }],
+    [
+      'nested keeps inner meta',
+      { ok: true, data: { ok: true, data: 1, meta: { m: 1 } }, meta: { o: 1 } },
+      { ok: true, data: 1, meta: { m: 1 } },
+    ],
+    [
+      'inner ok not exactly true stays data',
+      { ok: true, data: { ok: 'true', v: 1 } },
+      { ok: true, data: { ok: 'true', v: 1 } },
+    ],
     ['ok as text', { ok: 'true', data: 1 }, { ok: false, error: unknownError }],
     ['ok false without error', { ok: false }, { ok: false, error: unknownError }],
     ['ok absent', { data: 1 }, { ok: false, error: unknownError }],
-    ['empty error', { ok: false, error: {} }, { ok: false, error: { kind: 'Unknown', message: 'API request failed', twoFactorRequired: false } }],
+    [
+      'empty error',
+      { ok: false, error: {} },
+      { ok: false, error: { kind: 'Unknown', message: 'API request failed', twoFactorRequired: false } },
+    ],
   ])('%s', (_name, input, expected) => {
     expect(normalizeEnvelope(input)).toEqual(expected);
   });
@@ -40,12 +88,36 @@ describe('normalizeEnvelope', () => {
 describe('normalizeApiError', () => {
   it.each([
     ['not an object', 'boom', unknownError],
-    ['full error', { kind: 'Timeout', message: 'late', status: 504, details: 'x' }, { kind: 'Timeout', message: 'late', status: 504, details: 'x', twoFactorRequired: false }],
-    ['status as text is dropped', { kind: 'HttpError', message: 'm', status: '500' }, { kind: 'HttpError', message: 'm', twoFactorRequired: false }],
-    ['details not a text is dropped', { kind: 'HttpError', message: 'm', details: { a: 1 } }, { kind: 'HttpError', message: 'm', twoFactorRequired: false }],
-    ['two-factor true', { kind: 'Unauthorized', message: 'code', twoFactorRequired: true }, { kind: 'Unauthorized', message: 'code', twoFactorRequired: true }],
-    ['two-factor as text', { kind: 'Unauthorized', message: 'code', twoFactorRequired: 'true' }, { kind: 'Unauthorized', message: 'code', twoFactorRequired: false }],
-    ['null kind and message', { kind: null, message: null }, { kind: 'Unknown', message: 'API request failed', twoFactorRequired: false }],
+    [
+      'full error',
+      { kind: 'Timeout', message: 'late', status: 504, details: 'x' },
+      { kind: 'Timeout', message: 'late', status: 504, details: 'x', twoFactorRequired: false },
+    ],
+    [
+      'status as text is dropped',
+      { kind: 'HttpError', message: 'm', status: '500' },
+      { kind: 'HttpError', message: 'm', twoFactorRequired: false },
+    ],
+    [
+      'details not a text is dropped',
+      { kind: 'HttpError', message: 'm', details: { a: 1 } },
+      { kind: 'HttpError', message: 'm', twoFactorRequired: false },
+    ],
+    [
+      'two-factor true',
+      { kind: 'Unauthorized', message: 'code', twoFactorRequired: true },
+      { kind: 'Unauthorized', message: 'code', twoFactorRequired: true },
+    ],
+    [
+      'two-factor as text',
+      { kind: 'Unauthorized', message: 'code', twoFactorRequired: 'true' },
+      { kind: 'Unauthorized', message: 'code', twoFactorRequired: false },
+    ],
+    [
+      'null kind and message',
+      { kind: null, message: null },
+      { kind: 'Unknown', message: 'API request failed', twoFactorRequired: false },
+    ],
   ])('%s', (_name, input, expected) => {
     expect(normalizeApiError(input)).toEqual(expected);
   });
@@ -67,7 +139,11 @@ describe('unwrapUser', () => {
 describe('normalizeLaunchToken and pickLaunchToken', () => {
   it.each([
     ['not an object', 'tok', {}],
-    ['all fields', { token: 't', launchToken: 'l', expiresAt: 'e', expiresIn: 60, launchId: 'i', status: 's', extra: 1 }, { token: 't', launchToken: 'l', expiresAt: 'e', expiresIn: 60, launchId: 'i', status: 's' }],
+    [
+      'all fields',
+      { token: 't', launchToken: 'l', expiresAt: 'e', expiresIn: 60, launchId: 'i', status: 's', extra: 1 },
+      { token: 't', launchToken: 'l', expiresAt: 'e', expiresIn: 60, launchId: 'i', status: 's' },
+    ],
     ['nulls are absent', { token: null, launchToken: 'l' }, { launchToken: 'l' }],
     ['expiresIn only as number', { token: '', expiresIn: '60' }, { token: '' }],
   ])('%s', (_name, input, expected) => {
@@ -106,7 +182,9 @@ describe('callApi and the command wrappers', () => {
   afterEach(() => bridge.uninstall());
 
   it('turns a rejected command into a NetworkError result', async () => {
-    bridge = installFakeBridge({ orvane_api_smoke_test: reject('orvane_api_smoke_test доступно только в Dev/Admin Mode') });
+    bridge = installFakeBridge({
+      orvane_api_smoke_test: reject('orvane_api_smoke_test доступно только в Dev/Admin Mode'),
+    });
     expect(await callApi('orvane_api_smoke_test')).toEqual({
       ok: false,
       error: { kind: 'NetworkError', message: 'Command execution failed', twoFactorRequired: false },
@@ -127,11 +205,18 @@ describe('callApi and the command wrappers', () => {
       orvane_login: answer({ ok: true, data: { user: { id: 7 } }, meta: { status: 200 } }),
       orvane_get_me: answer({ ok: true, data: null }),
       orvane_create_launch_token: answer({ ok: true, data: { token: 'T', expiresIn: 'soon' } }),
-      orvane_get_game_link_status: answer({ ok: false, error: { kind: 'Unauthorized', message: 'Требуется вход', status: 401 } }),
+      orvane_get_game_link_status: answer({
+        ok: false,
+        error: { kind: 'Unauthorized', message: 'Требуется вход', status: 401 },
+      }),
       session_store_secure: answer({}),
       update_launcher_settings: answer({}),
     });
-    expect(await platformApi.login('pilot', 'secret', false, '')).toEqual({ ok: true, data: { id: 7 }, meta: { status: 200 } });
+    expect(await platformApi.login('pilot', 'secret', false, '')).toEqual({
+      ok: true,
+      data: { id: 7 },
+      meta: { status: 200 },
+    });
     expect(await platformApi.getMe()).toEqual({ ok: true, data: {} });
     expect(await platformApi.createLaunchToken('aion35')).toEqual({ ok: true, data: { token: 'T' } });
     expect(await platformApi.getGameLinkStatus()).toEqual({
@@ -141,7 +226,10 @@ describe('callApi and the command wrappers', () => {
     await sessionStoreSecure(false, 'pilot');
     await updateLauncherSettings({ mode: 'dev' });
     expect(bridge.calls).toEqual([
-      { command: 'orvane_login', args: { emailOrUsername: 'pilot', password: 'secret', rememberMe: false, twoFactorCode: '' } },
+      {
+        command: 'orvane_login',
+        args: { emailOrUsername: 'pilot', password: 'secret', rememberMe: false, twoFactorCode: '' },
+      },
       { command: 'orvane_get_me', args: {} },
       { command: 'orvane_create_launch_token', args: { gameId: 'aion35' } },
       { command: 'orvane_get_game_link_status', args: {} },

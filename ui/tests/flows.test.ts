@@ -93,11 +93,19 @@ describe('start-up', () => {
 
   it.each([
     ['no games keeps the initial ids', [], 'aion35', 'officialRootLauncher'],
-    ['unknown active game selects the first', [{ id: 'first', clientLaunchModes: [{ id: 'm1' }] }, { id: 'second' }], 'first', 'm1'],
+    [
+      'unknown active game selects the first',
+      [{ id: 'first', clientLaunchModes: [{ id: 'm1' }] }, { id: 'second' }],
+      'first',
+      'm1',
+    ],
     ['active game is chosen', [{ id: 'other' }, AION], 'aion35', 'officialRootLauncher'],
     ['game files that are not objects are left out', [null, 5, ['x'], { id: 'real' }], 'real', 'officialRootLauncher'],
   ])('game choice: %s', async (_name, games, gameId, modeId) => {
-    const { store, flows } = setup({ list_games: answer(games), get_launcher_settings: answer({ ...SETTINGS, activeGameId: 'aion35' }) });
+    const { store, flows } = setup({
+      list_games: answer(games),
+      get_launcher_settings: answer({ ...SETTINGS, activeGameId: 'aion35' }),
+    });
     await flows.loadLauncherState();
     expect(store.get().selectedGameId).toBe(gameId);
     expect(store.get().launchModeId).toBe(modeId);
@@ -106,8 +114,19 @@ describe('start-up', () => {
 
 describe('defaultLaunchModeId', () => {
   it.each([
-    ['first non-blocked primary', [{ id: 'a' }, { id: 'b', primary: true, blocked: true }, { id: 'c', primary: true }], 'c'],
-    ['every primary blocked gives the first mode', [{ id: 'a', blocked: true }, { id: 'b', primary: true, blocked: true }], 'a'],
+    [
+      'first non-blocked primary',
+      [{ id: 'a' }, { id: 'b', primary: true, blocked: true }, { id: 'c', primary: true }],
+      'c',
+    ],
+    [
+      'every primary blocked gives the first mode',
+      [
+        { id: 'a', blocked: true },
+        { id: 'b', primary: true, blocked: true },
+      ],
+      'a',
+    ],
     ['primary must be exactly true', [{ id: 'a' }, { id: 'b', primary: 'yes' }], 'a'],
     ['no modes', [], 'officialRootLauncher'],
     ['modes not a list', undefined, 'officialRootLauncher'],
@@ -123,7 +142,10 @@ describe('signIn', () => {
     const { store, flows } = setup({}, started);
     await flows.signIn('pilot@orvane.test', 'hunter2', true, '');
     expect(bridge.calls).toEqual([
-      { command: 'orvane_login', args: { emailOrUsername: 'pilot@orvane.test', password: 'hunter2', rememberMe: true, twoFactorCode: '' } },
+      {
+        command: 'orvane_login',
+        args: { emailOrUsername: 'pilot@orvane.test', password: 'hunter2', rememberMe: true, twoFactorCode: '' },
+      },
       { command: 'session_store_secure', args: { rememberMe: true, loginHint: 'pilot@orvane.test' } },
       { command: 'orvane_get_me', args: {} },
       { command: 'orvane_get_bootstrap', args: {} },
@@ -165,13 +187,20 @@ describe('signIn', () => {
     bridge.on('orvane_login', answer(apiFailure('Неверный код')));
     await flows.signIn('a', 'b', true, '123456');
     expect(bridge.calls[1].args.twoFactorCode).toBe('123456');
-    expect(store.get()).toMatchObject({ authState: 'api_error', errorMessage: 'Неверный код', twoFactorRequired: false });
+    expect(store.get()).toMatchObject({
+      authState: 'api_error',
+      errorMessage: 'Неверный код',
+      twoFactorRequired: false,
+    });
   });
 
   it('sends the hint with rememberMe false when the box is unticked', async () => {
     const { flows } = setup({}, started);
     await flows.signIn('pilot', 'pw', false, '');
-    expect(bridge.calls[1]).toEqual({ command: 'session_store_secure', args: { rememberMe: false, loginHint: 'pilot' } });
+    expect(bridge.calls[1]).toEqual({
+      command: 'session_store_secure',
+      args: { rememberMe: false, loginHint: 'pilot' },
+    });
   });
 
   it('keeps nobody signed in when the user request fails', async () => {
@@ -185,7 +214,12 @@ describe('signIn', () => {
 
   it('goes offline when the bootstrap cannot be loaded', async () => {
     const { store, flows } = setup(
-      { orvane_get_bootstrap: answer({ ok: false, error: { kind: 'Unreachable', message: 'API unreachable', details: 'x' } }) },
+      {
+        orvane_get_bootstrap: answer({
+          ok: false,
+          error: { kind: 'Unreachable', message: 'API unreachable', details: 'x' },
+        }),
+      },
       started,
     );
     await flows.signIn('pilot', 'pw', true, '');
@@ -314,13 +348,19 @@ describe('settings flows', () => {
     expect(store.get().mode).toBe('player');
     await flows.saveSettings();
     expect(bridge.calls).toEqual([
-      { command: 'update_launcher_settings', args: { partialSettings: { ...SETTINGS, theme: 'neon-light', mode: 'dev' } } },
+      {
+        command: 'update_launcher_settings',
+        args: { partialSettings: { ...SETTINGS, theme: 'neon-light', mode: 'dev' } },
+      },
     ]);
     expect(store.get()).toMatchObject({ mode: 'dev', selectedGameId: 'aion35', launchModeId: 'custom' });
   });
 
   it('keeps the edits when the save is refused', async () => {
-    const { store, flows } = setup({ update_launcher_settings: reject('Invalid apiBaseUrl') }, { settings: { ...SETTINGS } });
+    const { store, flows } = setup(
+      { update_launcher_settings: reject('Invalid apiBaseUrl') },
+      { settings: { ...SETTINGS } },
+    );
     flows.editSetting('apiBaseUrl', 'not a url');
     await expect(flows.saveSettings()).rejects.toBe('Invalid apiBaseUrl');
     expect(store.get().settings?.apiBaseUrl).toBe('not a url');
@@ -350,8 +390,18 @@ describe('tool flows', () => {
   const withGame = { settings: { ...SETTINGS, mode: 'dev' }, mode: 'dev', games: [AION as GameEntry] };
 
   it.each([
-    ['only successful captures count', [{ ok: true }, { ok: false, error: {} }, { ok: true }, 'x'], 'Снято 2 endpoint-сэмплов в contract-samples', 'Снято 2 API contract-сэмплов'],
-    ['data that is not a list reads as 0', { ok: true }, 'Снято 0 endpoint-сэмплов в contract-samples', 'Снято 0 API contract-сэмплов'],
+    [
+      'only successful captures count',
+      [{ ok: true }, { ok: false, error: {} }, { ok: true }, 'x'],
+      'Снято 2 endpoint-сэмплов в contract-samples',
+      'Снято 2 API contract-сэмплов',
+    ],
+    [
+      'data that is not a list reads as 0',
+      { ok: true },
+      'Снято 0 endpoint-сэмплов в contract-samples',
+      'Снято 0 API contract-сэмплов',
+    ],
   ])('captureContracts: %s', async (_name, data, summary, logLine) => {
     const { store, flows } = setup({ orvane_capture_all_contracts: answer({ ok: true, data }) }, withGame);
     await flows.captureContracts();
@@ -360,7 +410,9 @@ describe('tool flows', () => {
   });
 
   it('captureContracts shows a refusal and logs nothing', async () => {
-    const { store, flows } = setup({ orvane_capture_all_contracts: reject('orvane_capture_all_contracts доступно только в Dev/Admin Mode') });
+    const { store, flows } = setup({
+      orvane_capture_all_contracts: reject('orvane_capture_all_contracts доступно только в Dev/Admin Mode'),
+    });
     await flows.captureContracts();
     expect(store.get().captureResult).toBe('Command execution failed');
     expect(bridge.commands()).toEqual(['orvane_capture_all_contracts']);
@@ -378,7 +430,13 @@ describe('tool flows', () => {
   });
 
   it('runApiSmokeTest stores the report and logs the count', async () => {
-    const report = { apiBaseUrl: 'https://a', checks: [{ name: 'a', status: 'ok' }, { name: 'b', status: 'ok' }] };
+    const report = {
+      apiBaseUrl: 'https://a',
+      checks: [
+        { name: 'a', status: 'ok' },
+        { name: 'b', status: 'ok' },
+      ],
+    };
     const { store, flows } = setup({ orvane_api_smoke_test: answer({ ok: true, data: report }) });
     await flows.runApiSmokeTest();
     expect(store.get().smokeResult).toEqual(report);
@@ -432,9 +490,16 @@ describe('tool flows', () => {
     await flows.runApiHealth();
     await flows.exportBundle();
     await flows.refreshLauncherPaths();
-    expect(bridge.calls.slice(0, 3).map((call) => call.args)).toEqual([{ gameId: 'aion35', lines: 100 }, { gameId: 'aion35' }, {}]);
+    expect(bridge.calls.slice(0, 3).map((call) => call.args)).toEqual([
+      { gameId: 'aion35', lines: 100 },
+      { gameId: 'aion35' },
+      {},
+    ]);
     expect(bridge.calls[3]).toEqual({ command: 'export_support_bundle', args: { includeAionLogs: true } });
-    expect(bridge.calls[4]).toEqual({ command: 'write_launcher_log', args: { message: 'Support bundle exported to /r/support-bundles/1' } });
+    expect(bridge.calls[4]).toEqual({
+      command: 'write_launcher_log',
+      args: { message: 'Support bundle exported to /r/support-bundles/1' },
+    });
     expect(store.get()).toMatchObject({
       logLines: ['==== a ====', 'x'],
       diagnosticsText: 'report',
@@ -452,7 +517,10 @@ describe('tool flows', () => {
   ])('changeGameLink %s reloads the link status', async (kind, code, command, args) => {
     const { store, flows } = setup({ [command]: answer(envelope({})) }, { errorMessage: 'kept' });
     await flows.changeGameLink(kind, code);
-    expect(bridge.calls).toEqual([{ command, args }, { command: 'orvane_get_game_link_status', args: {} }]);
+    expect(bridge.calls).toEqual([
+      { command, args },
+      { command: 'orvane_get_game_link_status', args: {} },
+    ]);
     expect(store.get()).toMatchObject({ gameLinkStatus: { linked: false }, errorMessage: 'kept' });
   });
 
@@ -466,10 +534,13 @@ describe('tool flows', () => {
 
 describe('automatic status check', () => {
   it('runs once per dev period and ignores a rejection', async () => {
-    const { store, flows } = setup({ check_game_status: answer({ checks: [{ key: 'a', ok: true }] }) }, {
-      mode: 'dev',
-      games: [AION, { id: 'second' }],
-    });
+    const { store, flows } = setup(
+      { check_game_status: answer({ checks: [{ key: 'a', ok: true }] }) },
+      {
+        mode: 'dev',
+        games: [AION, { id: 'second' }],
+      },
+    );
     flows.autoCheckStatus();
     flows.autoCheckStatus();
     await settle();

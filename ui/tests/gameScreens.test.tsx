@@ -59,8 +59,11 @@ describe('home page', () => {
   it('in dev mode without a status shows every local check as not ready', () => {
     const view = show(<HomeScreen {...homeProps({ isDev: true })} />);
     expect(view.all('.orv-mini-panel .orv-pill')).toEqual(['3316', '2106', '9014', '7777']);
-    expect(Array.from(view.root.querySelectorAll('.orv-mini-panel .orv-pill')).every((pill) =>
-      pill.classList.contains('orv-pill--offline'))).toBe(true);
+    expect(
+      Array.from(view.root.querySelectorAll('.orv-mini-panel .orv-pill')).every((pill) =>
+        pill.classList.contains('orv-pill--offline'),
+      ),
+    ).toBe(true);
     expect(view.text()).toContain('config.ini: исправить');
     expect(view.text()).toContain('cc.ini: отсутствует');
     expect(view.text()).toContain('Не обязателен (Dev)');
@@ -68,17 +71,29 @@ describe('home page', () => {
       'В Dev Mode платформенный API не подключается: логин ORVANE, bootstrap и launch token не требуются для локального запуска.',
     );
     expect(view.text()).toContain('Bootstrap загружен с предупреждениями: Bootstrap is missing: fallback preview');
-    expect(view.text()).toContain('Local Aion Dev Session: платформенный API опционален, локальные проверки доступны прямо из лаунчера.');
+    expect(view.text()).toContain(
+      'Local Aion Dev Session: платформенный API опционален, локальные проверки доступны прямо из лаунчера.',
+    );
     expect(view.text()).toContain('Профиль станет доступен после входа в ORVANE.');
     expect(view.labels()[0]).toBe('Запустить Aion локально');
   });
 
   it('reads the local checks by key', () => {
     const view = show(
-      <HomeScreen {...homeProps({ isDev: true, status: status(['loginPort', true], ['clientConfig', true], ['countryConfig', true]) })} />,
+      <HomeScreen
+        {...homeProps({
+          isDev: true,
+          status: status(['loginPort', true], ['clientConfig', true], ['countryConfig', true]),
+        })}
+      />,
     );
     const pills = Array.from(view.root.querySelectorAll('.orv-mini-panel .orv-pill')).map((pill) => pill.className);
-    expect(pills).toEqual(['orv-pill orv-pill--offline', 'orv-pill orv-pill--online', 'orv-pill orv-pill--offline', 'orv-pill orv-pill--offline']);
+    expect(pills).toEqual([
+      'orv-pill orv-pill--offline',
+      'orv-pill orv-pill--online',
+      'orv-pill orv-pill--offline',
+      'orv-pill orv-pill--offline',
+    ]);
     expect(view.text()).toContain('config.ini: ok');
     expect(view.text()).toContain('cc.ini: ok');
   });
@@ -109,30 +124,43 @@ describe('home page', () => {
   });
 
   it('the minimum-version card turns red on a forced update', () => {
-    const view = show(<HomeScreen {...homeProps({ model: buildBootstrapModel({ status: { forceUpdate: true, minVersion: '0.2.0' } }) })} />);
-    const card = Array.from(view.root.querySelectorAll('.orv-stat-card')).find((el) => el.textContent?.includes('Минимальная версия'))!;
+    const view = show(
+      <HomeScreen
+        {...homeProps({ model: buildBootstrapModel({ status: { forceUpdate: true, minVersion: '0.2.0' } }) })}
+      />,
+    );
+    const card = Array.from(view.root.querySelectorAll('.orv-stat-card')).find((el) =>
+      el.textContent?.includes('Минимальная версия'),
+    )!;
     expect(card.textContent).toContain('0.2.0');
     expect(card.querySelector('.orv-pill')!.textContent).toBe('error');
   });
 
   it.each<[string, unknown[], string[]]>([
-    ['placeholders for an empty list', [], [
-      'Новости Orvane скоро появятсяПодробности доступны на сайте ORVANE.',
-      'Сезонные события уже идутПодробности доступны на сайте ORVANE.',
-    ]],
+    [
+      'placeholders for an empty list',
+      [],
+      [
+        'Новости Orvane скоро появятсяПодробности доступны на сайте ORVANE.',
+        'Сезонные события уже идутПодробности доступны на сайте ORVANE.',
+      ],
+    ],
     ['texts one per box', ['first', 'second'], ['first', 'second']],
-    ['excerpt, then category, then the default', [
-      { title: 'A', excerpt: 'ex', category: 'cat' },
-      { title: '  ', category: 'cat' },
-      { title: 7 },
-    ], ['Aex', 'Новость ORVANEcat', 'Новость ORVANEПодробности доступны на сайте ORVANE.']],
+    [
+      'excerpt, then category, then the default',
+      [{ title: 'A', excerpt: 'ex', category: 'cat' }, { title: '  ', category: 'cat' }, { title: 7 }],
+      ['Aex', 'Новость ORVANEcat', 'Новость ORVANEПодробности доступны на сайте ORVANE.'],
+    ],
   ])('news: %s', (_name, news, boxes) => {
     const view = show(<HomeScreen {...homeProps({ model: buildBootstrapModel({ news }) })} />);
     expect(view.all('.orv-news-item')).toEqual(boxes);
   });
 
   it('shows service text as text, never as markup', () => {
-    const model = buildBootstrapModel({ news: [{ title: '<img src=x onerror=alert(1)>' }], user: { username: '<b>x</b>' } });
+    const model = buildBootstrapModel({
+      news: [{ title: '<img src=x onerror=alert(1)>' }],
+      user: { username: '<b>x</b>' },
+    });
     const view = show(<HomeScreen {...homeProps({ model })} />);
     expect(view.root.querySelector('img')).toBeNull();
     expect(view.root.querySelector('b')).toBeNull();
@@ -143,9 +171,13 @@ describe('home page', () => {
   it('the dev buttons send their action ids', () => {
     const props = homeProps({ isDev: true, lastLaunchNote: 'Aion запущен через officialRootLauncher' });
     const view = show(<HomeScreen {...props} />);
-    for (const label of ['Запустить БД', 'Запустить Login Server', 'Запустить Game Server', 'Остановить Java']) view.click(label);
+    for (const label of ['Запустить БД', 'Запустить Login Server', 'Запустить Game Server', 'Остановить Java'])
+      view.click(label);
     expect(vi.mocked(props.onLocalAction).mock.calls.map((call) => call[0])).toEqual([
-      'startDatabase', 'startLogin', 'startGame', 'stopJava',
+      'startDatabase',
+      'startLogin',
+      'startGame',
+      'stopJava',
     ]);
     view.click('Проверить client config');
     view.click('Обновить локальный статус');
@@ -154,7 +186,9 @@ describe('home page', () => {
   });
 
   it('counts rewards and achievements', () => {
-    const view = show(<HomeScreen {...homeProps({ model: buildBootstrapModel({ rewards: [1, 2], achievements: [1] }) })} />);
+    const view = show(
+      <HomeScreen {...homeProps({ model: buildBootstrapModel({ rewards: [1, 2], achievements: [1] }) })} />,
+    );
     expect(view.text()).toContain('награды: 2');
     expect(view.text()).toContain('достижения: 1');
   });
@@ -198,7 +232,16 @@ describe('games page', () => {
   });
 
   it('a player card offers play and details only', () => {
-    const view = show(<GamesScreen games={[AION]} isDev={false} onPlay={vi.fn()} onDetails={vi.fn()} onManage={vi.fn()} onLogs={vi.fn()} />);
+    const view = show(
+      <GamesScreen
+        games={[AION]}
+        isDev={false}
+        onPlay={vi.fn()}
+        onDetails={vi.fn()}
+        onManage={vi.fn()}
+        onLogs={vi.fn()}
+      />,
+    );
     expect(view.labels()).toEqual(['Играть', 'Детали']);
     expect(view.text()).toContain('Player Mode');
     expect(view.text()).toContain('СтатусГотово к запуску');
@@ -228,12 +271,16 @@ describe('game detail page', () => {
 
   it('inspects every launch mode in order and then shows their paths', async () => {
     bridge = installFakeBridge({
-      inspect_launch_mode: (args) => (args.launchModeId === 'officialRootLauncher' ? inspect('o', true) : inspect('l', false)),
+      inspect_launch_mode: (args) =>
+        args.launchModeId === 'officialRootLauncher' ? inspect('o', true) : inspect('l', false),
     });
     const view = show(<GameDetailScreen {...detailProps()} />);
     expect(view.all('.orv-mode-box__lines div')[2]).toBe('файл: ... · cwd: ...');
     await settle();
-    expect(bridge.calls.map((call) => call.args.launchModeId)).toEqual(['officialRootLauncher', 'legacyQuorixLauncher']);
+    expect(bridge.calls.map((call) => call.args.launchModeId)).toEqual([
+      'officialRootLauncher',
+      'legacyQuorixLauncher',
+    ]);
     const boxes = Array.from(view.root.querySelectorAll('.orv-mode-box'));
     expect(boxes[0].querySelector('.orv-pill')?.textContent).toBe('пути ok');
     expect(boxes[0].textContent).toContain('файл: есть · cwd: есть');
@@ -246,7 +293,8 @@ describe('game detail page', () => {
 
   it('a rejected inspection leaves its mode unknown and the others shown', async () => {
     bridge = installFakeBridge({
-      inspect_launch_mode: (args) => (args.launchModeId === 'officialRootLauncher' ? reject('nope') : inspect('l', true)),
+      inspect_launch_mode: (args) =>
+        args.launchModeId === 'officialRootLauncher' ? reject('nope') : inspect('l', true),
     });
     const view = show(<GameDetailScreen {...detailProps()} />);
     await settle();
@@ -271,7 +319,8 @@ describe('game detail page', () => {
 
   it('shows the legacy warning only when the legacy network check fails', () => {
     bridge = installFakeBridge({ inspect_launch_mode: inspect('x', true) });
-    const warning = 'Старый QuorixLauncher может показывать "No connection 2", если внешние сервисы (например, statistics host античита) недоступны. Это не чинится патчем клиента: нужен legacy launcher chain или совместимый пакет клиента.';
+    const warning =
+      'Старый QuorixLauncher может показывать "No connection 2", если внешние сервисы (например, statistics host античита) недоступны. Это не чинится патчем клиента: нужен legacy launcher chain или совместимый пакет клиента.';
     const view = show(<GameDetailScreen {...detailProps({ status: status(['legacyNetwork', false]) })} />);
     expect(view.text()).toContain(warning);
     expect(view.text()).toContain('локальные проверки');
@@ -281,14 +330,19 @@ describe('game detail page', () => {
 
   it('the package panel follows the game and the chosen mode', () => {
     bridge = installFakeBridge({ inspect_launch_mode: inspect('x', true) });
-    const blockedBox = 'Выбранный launch mode заблокирован. Следующий шаг: выбрать совместимый пакет клиента или документированную direct-команду.';
+    const blockedBox =
+      'Выбранный launch mode заблокирован. Следующий шаг: выбрать совместимый пакет клиента или документированную direct-команду.';
     const view = show(<GameDetailScreen {...detailProps({ launchModeId: 'legacyQuorixLauncher' })} />);
     expect(view.text()).toContain('Текущий пакет: Aion Brastil 3.5');
     expect(view.text()).toContain('Статус: Заблокирован');
     expect(view.text()).toContain('Причина: Legacy launch chain не доходит до локального LS');
     expect(view.text()).toContain(blockedBox);
     // An id that names no mode: no blocked box, and the list shows its first option.
-    view.rerender(<GameDetailScreen {...detailProps({ launchModeId: 'unknownMode', game: { ...AION, blocked: false, blockReason: 'R' } })} />);
+    view.rerender(
+      <GameDetailScreen
+        {...detailProps({ launchModeId: 'unknownMode', game: { ...AION, blocked: false, blockReason: 'R' } })}
+      />,
+    );
     expect(view.text()).not.toContain(blockedBox);
     expect(view.text()).toContain('Статус: Готов');
     expect(view.text()).toContain('Причина: R');
@@ -303,11 +357,25 @@ describe('game detail page', () => {
     select.value = 'legacyQuorixLauncher';
     select.dispatchEvent(new Event('change', { bubbles: true }));
     expect(props.onLaunchModeChange).toHaveBeenCalledWith('legacyQuorixLauncher');
-    for (const label of ['Запустить БД', 'Остановить БД', 'Запустить LS', 'Запустить GS', 'Остановить Java', 'Исправить config.ini', 'Открыть логи']) {
+    for (const label of [
+      'Запустить БД',
+      'Остановить БД',
+      'Запустить LS',
+      'Запустить GS',
+      'Остановить Java',
+      'Исправить config.ini',
+      'Открыть логи',
+    ]) {
       view.click(label);
     }
     expect(vi.mocked(props.onAction).mock.calls.map((call) => call[0])).toEqual([
-      'startDatabase', 'stopDatabase', 'startLogin', 'startGame', 'stopJava', 'fixConfig', 'openLogs',
+      'startDatabase',
+      'stopDatabase',
+      'startLogin',
+      'startGame',
+      'stopJava',
+      'fixConfig',
+      'openLogs',
     ]);
     view.click('Выбрать папку клиента');
     view.click('Добавить direct-команду запуска');

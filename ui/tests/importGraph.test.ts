@@ -88,7 +88,11 @@ describe('the import graph of the page', () => {
   it.each([
     ['two files', { 'a.ts': ['b.ts'], 'b.ts': ['a.ts'] }, ['a.ts -> b.ts -> a.ts']],
     ['a file that imports itself', { 'a.ts': ['a.ts'] }, ['a.ts -> a.ts']],
-    ['a loop entered from outside it', { 'z.ts': ['c.ts'], 'c.ts': ['b.ts'], 'b.ts': ['c.ts'] }, ['b.ts -> c.ts -> b.ts']],
+    [
+      'a loop entered from outside it',
+      { 'z.ts': ['c.ts'], 'c.ts': ['b.ts'], 'b.ts': ['c.ts'] },
+      ['b.ts -> c.ts -> b.ts'],
+    ],
     ['a diamond', { 'a.ts': ['b.ts', 'c.ts'], 'b.ts': ['d.ts'], 'c.ts': ['d.ts'], 'd.ts': [] }, []],
   ])('finds the cycles of %s', (_name, edges, expected) => {
     expect(cycles(new Map(Object.entries(edges)))).toEqual(expected);

@@ -21,31 +21,53 @@ describe('log tabs', () => {
 
   it.each<[string, string[], Array<[string, string, string[]]>]>([
     ['no sections', [], [['launcher', 'Лаунчер', []]]],
-    ['no launcher.log section', [LOGIN], [
-      ['launcher', 'Лаунчер', []],
-      ['R\\..\\Orvane_Aion\\Server\\LS\\log\\console.log', 'log\\console.log', ['login up', '']],
-    ]],
+    [
+      'no launcher.log section',
+      [LOGIN],
+      [
+        ['launcher', 'Лаунчер', []],
+        ['R\\..\\Orvane_Aion\\Server\\LS\\log\\console.log', 'log\\console.log', ['login up', '']],
+      ],
+    ],
     ['empty launcher log: the header alone', ['==== R\\logs\\launcher.log ====\n'], [['launcher', 'Лаунчер', ['']]]],
-    ['a path without separators keeps its whole id', ['==== console.log ====\nx'], [
-      ['launcher', 'Лаунчер', []],
-      ['console.log', 'console.log', ['x']],
-    ]],
-    ['forward slashes separate too', ['==== /srv/root/logs/launcher.log ====\na', '==== /srv/Orvane_Aion/GS/log/console.log ====\nb'], [
-      ['launcher', 'Лаунчер', ['a', '']],
-      ['/srv/Orvane_Aion/GS/log/console.log', 'log/console.log', ['b']],
-    ]],
-    ['a line containing "==== " starts a new block', ['==== R\\a\\b.log ====\nbefore ==== inner ====\nafter'], [
-      ['launcher', 'Лаунчер', []],
-      ['R\\a\\b.log', 'a\\b.log', ['before ']],
-      ['inner', 'inner', ['after']],
-    ]],
-    ['"====" followed by a line break inside the body stays in it', ['==== R\\a\\b.log ====\nx====\ny'], [
-      ['launcher', 'Лаунчер', []],
-      ['R\\a\\b.log', 'a\\b.log', ['x====', 'y']],
-    ]],
-    ['CRLF contents keep their carriage returns', ['==== R\\logs\\launcher.log ====\none\r\ntwo'], [
-      ['launcher', 'Лаунчер', ['one\r', 'two']],
-    ]],
+    [
+      'a path without separators keeps its whole id',
+      ['==== console.log ====\nx'],
+      [
+        ['launcher', 'Лаунчер', []],
+        ['console.log', 'console.log', ['x']],
+      ],
+    ],
+    [
+      'forward slashes separate too',
+      ['==== /srv/root/logs/launcher.log ====\na', '==== /srv/Orvane_Aion/GS/log/console.log ====\nb'],
+      [
+        ['launcher', 'Лаунчер', ['a', '']],
+        ['/srv/Orvane_Aion/GS/log/console.log', 'log/console.log', ['b']],
+      ],
+    ],
+    [
+      'a line containing "==== " starts a new block',
+      ['==== R\\a\\b.log ====\nbefore ==== inner ====\nafter'],
+      [
+        ['launcher', 'Лаунчер', []],
+        ['R\\a\\b.log', 'a\\b.log', ['before ']],
+        ['inner', 'inner', ['after']],
+      ],
+    ],
+    [
+      '"====" followed by a line break inside the body stays in it',
+      ['==== R\\a\\b.log ====\nx====\ny'],
+      [
+        ['launcher', 'Лаунчер', []],
+        ['R\\a\\b.log', 'a\\b.log', ['x====', 'y']],
+      ],
+    ],
+    [
+      'CRLF contents keep their carriage returns',
+      ['==== R\\logs\\launcher.log ====\none\r\ntwo'],
+      [['launcher', 'Лаунчер', ['one\r', 'two']]],
+    ],
   ])('%s', (_name, lines, expected) => {
     expect(parseLogTabs(lines).map((tab) => [tab.id, tab.title, tab.content])).toEqual(expected);
   });

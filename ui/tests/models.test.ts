@@ -1,9 +1,21 @@
 import { describe, expect, it } from 'vitest';
-import { buildBootstrapModel, buildPlatformStatus, buildProfile, fallbackBootstrapModel } from '../src/models/bootstrap';
+import {
+  buildBootstrapModel,
+  buildPlatformStatus,
+  buildProfile,
+  fallbackBootstrapModel,
+} from '../src/models/bootstrap';
 
 const fullData = {
   user: { username: 'pilot', email: 'p@o.test', role: 'admin', accountLevel: 3, accountXp: 40, achievementPoints: 9 },
-  status: { serverStatus: 'ONLINE', maintenanceMode: false, launcherVersion: '0.2.0', minVersion: '0.1.0', forceUpdate: false, featureFlags: { a: true } },
+  status: {
+    serverStatus: 'ONLINE',
+    maintenanceMode: false,
+    launcherVersion: '0.2.0',
+    minVersion: '0.1.0',
+    forceUpdate: false,
+    featureFlags: { a: true },
+  },
   rewards: [{ title: 'r' }],
   achievements: [],
   news: ['n'],
@@ -67,15 +79,30 @@ describe('buildBootstrapModel', () => {
 
 describe('buildProfile', () => {
   it.each([
-    ['user value 0 wins over the summary', { user: { accountLevel: 0 }, achievementsSummary: { accountLevel: 7 } }, 'accountLevel', 0],
+    [
+      'user value 0 wins over the summary',
+      { user: { accountLevel: 0 }, achievementsSummary: { accountLevel: 7 } },
+      'accountLevel',
+      0,
+    ],
     ['summary level when the user has none', { user: {}, achievementsSummary: { accountLevel: 7 } }, 'accountLevel', 7],
     ['summary xp', { achievementsSummary: { xp: 12 } }, 'accountXp', 12],
     ['summary points', { achievementsSummary: { points: 5 } }, 'achievementPoints', 5],
     ['null user value falls through', { user: { accountXp: null }, achievementsSummary: { xp: 3 } }, 'accountXp', 3],
     ['empty text counts as present', { user: { email: '' } }, 'email', ''],
-    ['linked login name', { linkedGameAccount: { loginName: 'ln', externalGameAccountId: 'ext' } }, 'linkedGameAccount', 'ln'],
+    [
+      'linked login name',
+      { linkedGameAccount: { loginName: 'ln', externalGameAccountId: 'ext' } },
+      'linkedGameAccount',
+      'ln',
+    ],
     ['linked external id', { linkedGameAccount: { externalGameAccountId: 'ext' } }, 'linkedGameAccount', 'ext'],
-    ['user linked account first', { user: { linkedGameAccount: 'u' }, linkedGameAccount: { loginName: 'ln' } }, 'linkedGameAccount', 'u'],
+    [
+      'user linked account first',
+      { user: { linkedGameAccount: 'u' }, linkedGameAccount: { loginName: 'ln' } },
+      'linkedGameAccount',
+      'u',
+    ],
     ['primary character name', { primaryCharacter: { name: 'Hero' } }, 'primaryCharacter', 'Hero'],
     ['defaults', {}, 'role', 'user'],
     ['user of the wrong type', { user: 'pilot' }, 'username', 'Player'],
@@ -86,9 +113,45 @@ describe('buildProfile', () => {
 
 describe('buildPlatformStatus', () => {
   it.each([
-    ['empty', {}, { serverStatus: 'UNKNOWN', maintenanceMode: false, maintenanceMessage: undefined, launcherVersion: '0.0.0', minVersion: '0.0.0', forceUpdate: false, featureFlags: {} }],
-    ['truthy flags', { status: { maintenanceMode: 1, forceUpdate: 'yes', maintenanceMessage: 'm' } }, { serverStatus: 'UNKNOWN', maintenanceMode: true, maintenanceMessage: 'm', launcherVersion: '0.0.0', minVersion: '0.0.0', forceUpdate: true, featureFlags: {} }],
-    ['false-like flags', { status: { maintenanceMode: '', forceUpdate: 0, serverStatus: 5 } }, { serverStatus: 5, maintenanceMode: false, maintenanceMessage: undefined, launcherVersion: '0.0.0', minVersion: '0.0.0', forceUpdate: false, featureFlags: {} }],
+    [
+      'empty',
+      {},
+      {
+        serverStatus: 'UNKNOWN',
+        maintenanceMode: false,
+        maintenanceMessage: undefined,
+        launcherVersion: '0.0.0',
+        minVersion: '0.0.0',
+        forceUpdate: false,
+        featureFlags: {},
+      },
+    ],
+    [
+      'truthy flags',
+      { status: { maintenanceMode: 1, forceUpdate: 'yes', maintenanceMessage: 'm' } },
+      {
+        serverStatus: 'UNKNOWN',
+        maintenanceMode: true,
+        maintenanceMessage: 'm',
+        launcherVersion: '0.0.0',
+        minVersion: '0.0.0',
+        forceUpdate: true,
+        featureFlags: {},
+      },
+    ],
+    [
+      'false-like flags',
+      { status: { maintenanceMode: '', forceUpdate: 0, serverStatus: 5 } },
+      {
+        serverStatus: 5,
+        maintenanceMode: false,
+        maintenanceMessage: undefined,
+        launcherVersion: '0.0.0',
+        minVersion: '0.0.0',
+        forceUpdate: false,
+        featureFlags: {},
+      },
+    ],
   ])('%s', (_name, data, expected) => {
     expect(buildPlatformStatus(data)).toEqual(expected);
   });

@@ -60,7 +60,8 @@ function recordingStore(state: Partial<LauncherState>) {
       inner.patch(changes);
     },
   };
-  const trail = (key: keyof LauncherState) => history.filter((changes) => key in changes).map((changes) => changes[key]);
+  const trail = (key: keyof LauncherState) =>
+    history.filter((changes) => key in changes).map((changes) => changes[key]);
   return { store, trail };
 }
 
@@ -103,32 +104,94 @@ describe('player launch', () => {
   const tokenOnly = (data: unknown) => answer(envelope(data));
   it.each<[string, Record<string, Handler>, Partial<LauncherState>, string, number, string[]]>([
     ['nobody signed in', {}, {}, 'Сначала войдите в аккаунт Orvane (Player Mode).', 0, []],
-    ['forced update', { orvane_get_bootstrap: answer(envelope({ status: { forceUpdate: true } })) }, signedIn,
-      'Требуется принудительное обновление', 2, ['orvane_get_bootstrap']],
-    ['maintenance', { orvane_get_bootstrap: answer(envelope({ status: { maintenanceMode: 1 } })) }, signedIn,
-      'Сервер на обслуживании', 3, ['orvane_get_bootstrap']],
-    ['refused token', { orvane_create_launch_token: answer(apiFailure('Token refused')) }, signedIn,
-      'Token refused', 5, ['orvane_get_bootstrap', 'orvane_create_launch_token']],
-    ['empty token beside a filled launchToken', { orvane_create_launch_token: tokenOnly({ token: '', launchToken: 'L' }) },
-      signedIn, 'Контракт launch token не совпадает', 5, ['orvane_get_bootstrap', 'orvane_create_launch_token']],
-    ['token 0', { orvane_create_launch_token: tokenOnly({ token: 0 }) }, signedIn,
-      'Контракт launch token не совпадает', 5, ['orvane_get_bootstrap', 'orvane_create_launch_token']],
-    ['no token at all', { orvane_create_launch_token: tokenOnly(null) }, signedIn,
-      'Контракт launch token не совпадает', 5, ['orvane_get_bootstrap', 'orvane_create_launch_token']],
-    ['empty client-config list', { check_game_client_config: answer([]) }, signedIn,
-      'Конфигурация клиента не совпадает', 6,
-      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config']],
-    ['first client-config item not ok', { check_game_client_config: answer([{ key: 'aionConfig', ok: false }, { ok: true }]) },
-      signedIn, 'Конфигурация клиента не совпадает', 6,
-      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config']],
-    ['first client-config item ok as text', { check_game_client_config: answer([{ ok: 'true' }]) }, signedIn,
-      'Конфигурация клиента не совпадает', 6,
-      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config']],
-    ['client-config command refused', { check_game_client_config: reject('Игра не подключена.') }, signedIn,
-      'Игра не подключена.', 6, ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config']],
-    ['launch refused', { launch_game: reject('exe not found: /x/Bin32/aion.bin') }, signedIn,
-      'exe not found: /x/Bin32/aion.bin', 7,
-      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config', 'launch_game']],
+    [
+      'forced update',
+      { orvane_get_bootstrap: answer(envelope({ status: { forceUpdate: true } })) },
+      signedIn,
+      'Требуется принудительное обновление',
+      2,
+      ['orvane_get_bootstrap'],
+    ],
+    [
+      'maintenance',
+      { orvane_get_bootstrap: answer(envelope({ status: { maintenanceMode: 1 } })) },
+      signedIn,
+      'Сервер на обслуживании',
+      3,
+      ['orvane_get_bootstrap'],
+    ],
+    [
+      'refused token',
+      { orvane_create_launch_token: answer(apiFailure('Token refused')) },
+      signedIn,
+      'Token refused',
+      5,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token'],
+    ],
+    [
+      'empty token beside a filled launchToken',
+      { orvane_create_launch_token: tokenOnly({ token: '', launchToken: 'L' }) },
+      signedIn,
+      'Контракт launch token не совпадает',
+      5,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token'],
+    ],
+    [
+      'token 0',
+      { orvane_create_launch_token: tokenOnly({ token: 0 }) },
+      signedIn,
+      'Контракт launch token не совпадает',
+      5,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token'],
+    ],
+    [
+      'no token at all',
+      { orvane_create_launch_token: tokenOnly(null) },
+      signedIn,
+      'Контракт launch token не совпадает',
+      5,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token'],
+    ],
+    [
+      'empty client-config list',
+      { check_game_client_config: answer([]) },
+      signedIn,
+      'Конфигурация клиента не совпадает',
+      6,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config'],
+    ],
+    [
+      'first client-config item not ok',
+      { check_game_client_config: answer([{ key: 'aionConfig', ok: false }, { ok: true }]) },
+      signedIn,
+      'Конфигурация клиента не совпадает',
+      6,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config'],
+    ],
+    [
+      'first client-config item ok as text',
+      { check_game_client_config: answer([{ ok: 'true' }]) },
+      signedIn,
+      'Конфигурация клиента не совпадает',
+      6,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config'],
+    ],
+    [
+      'client-config command refused',
+      { check_game_client_config: reject('Игра не подключена.') },
+      signedIn,
+      'Игра не подключена.',
+      6,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config'],
+    ],
+    [
+      'launch refused',
+      { launch_game: reject('exe not found: /x/Bin32/aion.bin') },
+      signedIn,
+      'exe not found: /x/Bin32/aion.bin',
+      7,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config', 'launch_game'],
+    ],
   ])('stops at the first failure: %s', async (_name, overrides, state, message, lastStep, commands) => {
     const { store, trail, flows } = setup(overrides, state);
     await flows.playerLaunch('officialRootLauncher');
@@ -186,8 +249,7 @@ describe('player launch', () => {
 });
 
 describe('dev launch', () => {
-  const status = (...checks: Array<Record<string, unknown>>) =>
-    answer({ game_id: 'aion35', mode: 'dev', checks });
+  const status = (...checks: Array<Record<string, unknown>>) => answer({ game_id: 'aion35', mode: 'dev', checks });
 
   it('checks the status, starts the client and notes the mode it sent', async () => {
     const { store, trail, flows } = setup({}, { mode: 'dev', errorMessage: 'old', failedCheckIndex: 4 });
@@ -207,13 +269,34 @@ describe('dev launch', () => {
 
   it.each<[string, Array<Record<string, unknown>>, string, number]>([
     ['client folder missing', [{ key: 'clientRoot', ok: false, message: 'Client root: /c' }], 'Client root: /c', 6],
-    ['launcher program missing', [{ key: 'clientRoot', ok: true }, { key: 'launchMode', ok: false, message: 'Primary launcher: /c/a.exe' }],
-      'Primary launcher: /c/a.exe', 6],
-    ['empty host', [{ key: 'serverRoot', ok: false, message: 'Server root: /s' }, { key: 'serverHost', ok: false, message: 'Aion host: :2106' }],
-      'Aion host: :2106', 1],
+    [
+      'launcher program missing',
+      [
+        { key: 'clientRoot', ok: true },
+        { key: 'launchMode', ok: false, message: 'Primary launcher: /c/a.exe' },
+      ],
+      'Primary launcher: /c/a.exe',
+      6,
+    ],
+    [
+      'empty host',
+      [
+        { key: 'serverRoot', ok: false, message: 'Server root: /s' },
+        { key: 'serverHost', ok: false, message: 'Aion host: :2106' },
+      ],
+      'Aion host: :2106',
+      1,
+    ],
     ['failing check without a message', [{ key: 'launchMode', ok: false, message: null }], 'Aion checks failed', 6],
-    ['first blocking check wins', [{ key: 'serverHost', ok: false, message: 'host' }, { key: 'clientRoot', ok: false, message: 'root' }],
-      'host', 1],
+    [
+      'first blocking check wins',
+      [
+        { key: 'serverHost', ok: false, message: 'host' },
+        { key: 'clientRoot', ok: false, message: 'root' },
+      ],
+      'host',
+      1,
+    ],
   ])('stops at a failing check: %s', async (_name, checks, message, failedStep) => {
     const { store, flows } = setup({ check_game_status: status(...checks) }, { mode: 'dev' });
     await flows.devLaunch('officialRootLauncher');
@@ -227,7 +310,13 @@ describe('dev launch', () => {
 
   it.each([
     ['server folder missing', [{ key: 'serverRoot', ok: false, message: 'Server root: /s' }]],
-    ['ports closed', [{ key: 'loginPortReachable', ok: false }, { key: 'gamePortReachable', ok: false }]],
+    [
+      'ports closed',
+      [
+        { key: 'loginPortReachable', ok: false },
+        { key: 'gamePortReachable', ok: false },
+      ],
+    ],
     ['unreadable game file', [{ key: 'aionConfig', ok: false, message: 'Aion config parse error: x' }]],
   ])('goes on past checks that do not block: %s', async (_name, checks) => {
     const { store, flows } = setup({ check_game_status: status(...checks) }, { mode: 'dev' });
@@ -237,10 +326,18 @@ describe('dev launch', () => {
   });
 
   it.each([
-    ['status check', { check_game_status: reject('poisoned lock: another task failed inside') },
-      'poisoned lock: another task failed inside', ['check_game_status']],
-    ['launch', { launch_game: reject('exe not found: /c/a.exe') }, 'exe not found: /c/a.exe',
-      ['check_game_status', 'launch_game']],
+    [
+      'status check',
+      { check_game_status: reject('poisoned lock: another task failed inside') },
+      'poisoned lock: another task failed inside',
+      ['check_game_status'],
+    ],
+    [
+      'launch',
+      { launch_game: reject('exe not found: /c/a.exe') },
+      'exe not found: /c/a.exe',
+      ['check_game_status', 'launch_game'],
+    ],
   ])('a rejected %s ends the run with its text', async (_name, overrides, message, commands) => {
     const { store, flows } = setup(overrides, { mode: 'dev', lastLaunchNote: 'Aion запущен через earlier' });
     await flows.devLaunch('officialRootLauncher');
@@ -254,7 +351,11 @@ describe('dev launch', () => {
 
 describe('game card start', () => {
   it.each([
-    ['player', signedIn, ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config', 'launch_game']],
+    [
+      'player',
+      signedIn,
+      ['orvane_get_bootstrap', 'orvane_create_launch_token', 'check_game_client_config', 'launch_game'],
+    ],
     ['dev', { mode: 'dev' }, ['check_game_status', 'launch_game']],
   ])('selects the card game and starts its primary mode (%s)', async (_mode, state, commands) => {
     const { store, flows } = setup({}, state);

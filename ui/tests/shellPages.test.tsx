@@ -27,7 +27,12 @@ afterEach(() => {
   bridge?.uninstall();
 });
 
-const SECOND = { id: 'coming-soon-1', title: 'Second', status: 'soon', clientLaunchModes: [{ id: 'secondary', primary: true }] };
+const SECOND = {
+  id: 'coming-soon-1',
+  title: 'Second',
+  status: 'soon',
+  clientLaunchModes: [{ id: 'secondary', primary: true }],
+};
 
 async function startDev(overrides: Record<string, Handler> = {}) {
   bridge = installFakeBridge(
@@ -63,8 +68,15 @@ describe('shell pages', () => {
   it('every navigation entry opens its page', async () => {
     await startDev();
     const titles: Array<[string, string]> = [
-      ['Обзор', 'ORVANE'], ['Библиотека', 'Игры'], ['Награды', 'Награды'], ['Достижения', 'Достижения'],
-      ['Профиль', 'Профиль'], ['Сервер', 'Сервер'], ['Настройки', 'Настройки'], ['Логи', 'Логи'], ['Диагностика', 'Диагностика'],
+      ['Обзор', 'ORVANE'],
+      ['Библиотека', 'Игры'],
+      ['Награды', 'Награды'],
+      ['Достижения', 'Достижения'],
+      ['Профиль', 'Профиль'],
+      ['Сервер', 'Сервер'],
+      ['Настройки', 'Настройки'],
+      ['Логи', 'Логи'],
+      ['Диагностика', 'Диагностика'],
     ];
     for (const [label, title] of titles) {
       await nav(label);
@@ -85,7 +97,11 @@ describe('shell pages', () => {
 
   it('a dev launch stopped by a check shows its message and the fix row', async () => {
     await startDev({
-      check_game_status: answer({ game_id: 'aion35', mode: 'dev', checks: [{ key: 'serverHost', ok: false, message: 'Aion host: :2106' }] }),
+      check_game_status: answer({
+        game_id: 'aion35',
+        mode: 'dev',
+        checks: [{ key: 'serverHost', ok: false, message: 'Aion host: :2106' }],
+      }),
     });
     await click('Запустить Aion локально', root.querySelector('.orv-topbar')!);
     expect(root.querySelector('.orv-alert')?.textContent).toContain('Aion host: :2106');
@@ -131,9 +147,9 @@ describe('shell pages', () => {
     select.dispatchEvent(new Event('change', { bubbles: true }));
     await settle();
     await click('Запустить Aion локально', root.querySelector('.orv-page')!);
-    expect(bridge.calls.filter((call) => call.command === 'launch_game').map((call) => call.args.launchModeId)).toEqual([
-      'legacyQuorixLauncher',
-    ]);
+    expect(bridge.calls.filter((call) => call.command === 'launch_game').map((call) => call.args.launchModeId)).toEqual(
+      ['legacyQuorixLauncher'],
+    );
   });
 
   it('the logs page loads on "Обновить" and shows the tabs', async () => {
@@ -142,8 +158,14 @@ describe('shell pages', () => {
     expect(text()).toContain('Логи пока пустые');
     expect(bridge.commands()).not.toContain('read_game_logs');
     await click('Обновить');
-    expect(bridge.calls.find((call) => call.command === 'read_game_logs')?.args).toEqual({ gameId: 'aion35', lines: 100 });
-    expect(Array.from(root.querySelectorAll('.orv-log-tab')).map((tab) => tab.textContent)).toEqual(['Лаунчер', 'log\\console.log']);
+    expect(bridge.calls.find((call) => call.command === 'read_game_logs')?.args).toEqual({
+      gameId: 'aion35',
+      lines: 100,
+    });
+    expect(Array.from(root.querySelectorAll('.orv-log-tab')).map((tab) => tab.textContent)).toEqual([
+      'Лаунчер',
+      'log\\console.log',
+    ]);
     expect(root.querySelector('pre')?.textContent).toBe('hello');
   });
 
@@ -168,7 +190,10 @@ describe('shell pages', () => {
           created = true;
           return answer(envelope({ code: 'C0DE' }));
         },
-        orvane_get_game_link_status: () => answer(envelope(created ? { linked: false, activeCode: { code: 'C0DE', expiresAt: 'soon' } } : { linked: false })),
+        orvane_get_game_link_status: () =>
+          answer(
+            envelope(created ? { linked: false, activeCode: { code: 'C0DE', expiresAt: 'soon' } } : { linked: false }),
+          ),
       }),
     );
     render(<LauncherApp />, root);

@@ -1,6 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseLogTabs } from '../src/app/logTabs';
-import { DiagnosticsScreen, diagnosticsReport, smokeCheckLine, type DiagnosticsScreenProps } from '../src/screens/DiagnosticsScreen';
+import {
+  DiagnosticsScreen,
+  diagnosticsReport,
+  smokeCheckLine,
+  type DiagnosticsScreenProps,
+} from '../src/screens/DiagnosticsScreen';
 import { LogsScreen } from '../src/screens/LogsScreen';
 import { SettingsScreen, type SettingsScreenProps } from '../src/screens/SettingsScreen';
 import { mount } from './support/dom';
@@ -65,7 +70,9 @@ describe('logs page', () => {
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     const onRefresh = vi.fn();
     const onClear = vi.fn();
-    const view = show(<LogsScreen mode="dev" tabs={parseLogTabs(SECTIONS)} onRefresh={onRefresh} onClearLauncherLog={onClear} />);
+    const view = show(
+      <LogsScreen mode="dev" tabs={parseLogTabs(SECTIONS)} onRefresh={onRefresh} onClearLauncherLog={onClear} />,
+    );
     view.click('Копировать');
     view.click('Обновить');
     view.click('Очистить лог лаунчера');
@@ -106,40 +113,78 @@ function diagnosticsProps(changes: Partial<DiagnosticsScreenProps> = {}): Diagno
 
 describe('diagnostics page', () => {
   it.each([
-    ['full check', { name: 'bootstrap', status: 'ok', httpStatus: 200, message: 'fine' }, '- bootstrap: ok (200) — fine'],
-    ['status 0 gives no parenthesis', { name: 'base', status: 'error', httpStatus: 0, message: 'Timeout' }, '- base: error — Timeout'],
+    [
+      'full check',
+      { name: 'bootstrap', status: 'ok', httpStatus: 200, message: 'fine' },
+      '- bootstrap: ok (200) — fine',
+    ],
+    [
+      'status 0 gives no parenthesis',
+      { name: 'base', status: 'error', httpStatus: 0, message: 'Timeout' },
+      '- base: error — Timeout',
+    ],
     ['no status, empty message', { name: 'me', status: 'skipped', message: '' }, '- me: skipped'],
   ])('smoke line: %s', (_name, check, line) => expect(smokeCheckLine(check)).toBe(line));
 
   it.each([
-    ['dev', 'Player-диагностика:\n- API health\n- Состояние auth/bootstrap\n- Версия лаунчера / выбранная игра / доступность launch mode\n\nAPI:\nH\n\nDev-диагностика:\n- Docker / local ports / LS-GS / MariaDB\n- Проверки сети legacy QuorixLauncher\n- Проверка hosts / прав записи\n\nD'],
-    ['player', 'Player-диагностика:\n- API health\n- Состояние auth/bootstrap\n- Версия лаунчера / выбранная игра / доступность launch mode\n\nAPI:\nH\n\nDev-диагностика скрыта в режиме Player.'],
+    [
+      'dev',
+      'Player-диагностика:\n- API health\n- Состояние auth/bootstrap\n- Версия лаунчера / выбранная игра / доступность launch mode\n\nAPI:\nH\n\nDev-диагностика:\n- Docker / local ports / LS-GS / MariaDB\n- Проверки сети legacy QuorixLauncher\n- Проверка hosts / прав записи\n\nD',
+    ],
+    [
+      'player',
+      'Player-диагностика:\n- API health\n- Состояние auth/bootstrap\n- Версия лаунчера / выбранная игра / доступность launch mode\n\nAPI:\nH\n\nDev-диагностика скрыта в режиме Player.',
+    ],
   ])('report in mode %s', (mode, text) => expect(diagnosticsReport(mode, 'H', 'D')).toBe(text));
 
   it('in dev mode offers every tool and shows every result', () => {
     const paths = {
-      launcher_root: '/r', config_dir: '/r/config', launcher_config_path: '/r/config/launcher.config.json',
-      session_hint_path: '/r/config/session.hint.json', games_config_dir: '/r/config/games', logs_dir: '/r/logs',
-      contract_samples_dir: '/r/contract-samples', support_bundles_dir: '/r/support-bundles',
-      api_contract_audit_path: '/r/API_CONTRACT_AUDIT.md', shell_setup_path: '/r/SHELL_SETUP.md',
+      launcher_root: '/r',
+      config_dir: '/r/config',
+      launcher_config_path: '/r/config/launcher.config.json',
+      session_hint_path: '/r/config/session.hint.json',
+      games_config_dir: '/r/config/games',
+      logs_dir: '/r/logs',
+      contract_samples_dir: '/r/contract-samples',
+      support_bundles_dir: '/r/support-bundles',
+      api_contract_audit_path: '/r/API_CONTRACT_AUDIT.md',
+      shell_setup_path: '/r/SHELL_SETUP.md',
       desktop_alpha_checklist_path: '/r/DESKTOP_ALPHA_CHECKLIST.md',
     };
     const props = diagnosticsProps({
       launcherPaths: paths,
       captureResult: 'Снято 3 endpoint-сэмплов в contract-samples',
       supportBundlePath: '/r/support-bundles/2026',
-      smokeResult: { apiBaseUrl: 'https://api.test', checks: [{ name: 'base', status: 'ok', httpStatus: 200, message: '' }] },
+      smokeResult: {
+        apiBaseUrl: 'https://api.test',
+        checks: [{ name: 'base', status: 'ok', httpStatus: 200, message: '' }],
+      },
     });
     const view = show(<DiagnosticsScreen {...props} />);
     expect(view.labels()).toEqual([
-      'Проверить API health', 'Запустить API smoke test', 'Открыть сайт', 'Снять API-контракты',
-      'Экспорт support bundle', 'Запустить Dev-диагностику', 'Обновить пути лаунчера',
+      'Проверить API health',
+      'Запустить API smoke test',
+      'Открыть сайт',
+      'Снять API-контракты',
+      'Экспорт support bundle',
+      'Запустить Dev-диагностику',
+      'Обновить пути лаунчера',
     ]);
     for (const label of view.labels()) view.click(label);
-    for (const handler of ['onRunApiHealth', 'onRunApiSmokeTest', 'onOpenWebsite', 'onCaptureContracts', 'onExportSupportBundle', 'onRunDiagnostics', 'onRefreshLauncherPaths'] as const) {
+    for (const handler of [
+      'onRunApiHealth',
+      'onRunApiSmokeTest',
+      'onOpenWebsite',
+      'onCaptureContracts',
+      'onExportSupportBundle',
+      'onRunDiagnostics',
+      'onRefreshLauncherPaths',
+    ] as const) {
       expect(props[handler]).toHaveBeenCalledTimes(1);
     }
-    const pathLines = Array.from(view.root.querySelectorAll('.orv-box--cyan')[0].querySelectorAll('.orv-path-lines div')).map((el) => el.textContent);
+    const pathLines = Array.from(
+      view.root.querySelectorAll('.orv-box--cyan')[0].querySelectorAll('.orv-path-lines div'),
+    ).map((el) => el.textContent);
     expect(pathLines).toHaveLength(11);
     expect(pathLines[0]).toBe('root: /r');
     expect(pathLines[10]).toBe('desktop checklist md: /r/DESKTOP_ALPHA_CHECKLIST.md');
@@ -152,7 +197,9 @@ describe('diagnostics page', () => {
   });
 
   it('in player mode offers the two API checks and the site, and hides the paths', () => {
-    const view = show(<DiagnosticsScreen {...diagnosticsProps({ mode: 'player', launcherPaths: { launcher_root: '/r' } as never })} />);
+    const view = show(
+      <DiagnosticsScreen {...diagnosticsProps({ mode: 'player', launcherPaths: { launcher_root: '/r' } as never })} />,
+    );
     expect(view.labels()).toEqual(['Проверить API health', 'Запустить API smoke test', 'Открыть сайт']);
     expect(view.text()).not.toContain('Пути лаунчера');
     expect(view.text()).toContain('Dev-диагностика скрыта в режиме Player.');
@@ -178,9 +225,28 @@ function settingsProps(changes: Partial<SettingsScreenProps> = {}): SettingsScre
 describe('settings page', () => {
   it.each([
     ['basic', false, false, ['Тема', 'ID активной игры'], ['Сохранить настройки', 'Сбросить']],
-    ['advanced and signed in', true, true,
-      ['Тема', 'ID активной игры', 'Окружение', 'Базовый URL API', 'Production URL API', 'Режим', 'Корень проекта', 'Папка логов'],
-      ['Сохранить настройки', 'Сбросить', 'Выйти из аккаунта', 'Открыть preflight-инструкцию', 'Открыть SHELL_SETUP.md']],
+    [
+      'advanced and signed in',
+      true,
+      true,
+      [
+        'Тема',
+        'ID активной игры',
+        'Окружение',
+        'Базовый URL API',
+        'Production URL API',
+        'Режим',
+        'Корень проекта',
+        'Папка логов',
+      ],
+      [
+        'Сохранить настройки',
+        'Сбросить',
+        'Выйти из аккаунта',
+        'Открыть preflight-инструкцию',
+        'Открыть SHELL_SETUP.md',
+      ],
+    ],
   ])('%s fields and buttons', (_name, canEditAdvanced, canLogout, labels, buttons) => {
     const view = show(<SettingsScreen {...settingsProps({ canEditAdvanced, canLogout })} />);
     expect(view.all('label')).toEqual(labels);
@@ -197,7 +263,13 @@ describe('settings page', () => {
     input.dispatchEvent(new Event('input', { bubbles: true }));
     expect(props.onChange).toHaveBeenCalledWith('apiBaseUrl', 'https://other.test');
     for (const label of view.labels()) view.click(label);
-    for (const handler of ['onSave', 'onReset', 'onLogout', 'onRunPreflightInstructions', 'onOpenShellSetup'] as const) {
+    for (const handler of [
+      'onSave',
+      'onReset',
+      'onLogout',
+      'onRunPreflightInstructions',
+      'onOpenShellSetup',
+    ] as const) {
       expect(props[handler]).toHaveBeenCalledTimes(1);
     }
   });

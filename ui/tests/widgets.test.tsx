@@ -20,13 +20,23 @@ describe('widgets', () => {
     ['ghost', 'orv-button orv-button--ghost'],
     ['odd', 'orv-button orv-button--secondary'],
   ])('Button variant %s', (variant, className) => {
-    render(<Button variant={variant} className="extra">x</Button>, root);
+    render(
+      <Button variant={variant} className="extra">
+        x
+      </Button>,
+      root,
+    );
     expect(root.querySelector('button')?.className).toBe(`${className} extra`);
   });
 
   it('a disabled button ignores clicks', () => {
     let clicks = 0;
-    render(<Button disabled onClick={() => clicks++}>x</Button>, root);
+    render(
+      <Button disabled onClick={() => clicks++}>
+        x
+      </Button>,
+      root,
+    );
     root.querySelector('button')!.click();
     expect(clicks).toBe(0);
     expect(root.querySelector('button')!.disabled).toBe(true);

@@ -117,7 +117,9 @@ export function TopBar(props: TopBarProps) {
           <span class="orv-muted orv-topbar__prompt">
             {UI_TEXTS.connection.platformNotSignedIn}
             {' ('}
-            {isDev ? UI_TEXTS.connection.platformSignInAllowedInDev : UI_TEXTS.connection.platformSignInRequiredInPlayer}
+            {isDev
+              ? UI_TEXTS.connection.platformSignInAllowedInDev
+              : UI_TEXTS.connection.platformSignInRequiredInPlayer}
             {')'}
           </span>
           <Button variant="ghost" onClick={() => (props.mode !== PLAYER_MODE ? props.onToggleMode() : undefined)}>
@@ -164,7 +166,9 @@ export function ErrorBox(props: {
     const step = devStepIdOf(props.failedCheckIndex);
     fixes = (
       <div class="orv-fix-row">
-        {step === 'databaseCheck' ? <Button onClick={() => props.onAction('startDatabase')}>Запустить БД</Button> : null}
+        {step === 'databaseCheck' ? (
+          <Button onClick={() => props.onAction('startDatabase')}>Запустить БД</Button>
+        ) : null}
         {step === 'loginServerCheck' ? (
           <Button onClick={() => props.onAction('startLogin')}>Запустить Login Server</Button>
         ) : null}
@@ -179,7 +183,9 @@ export function ErrorBox(props: {
         {step === 'countryConfigCheck' ? (
           <span class="orv-muted">Добавьте cc.ini в папку клиента и повторите локальный запуск.</span>
         ) : null}
-        {step === 'launchModeCheck' ? <span class="orv-muted">Проверьте раздел Game Detail и пути запуска.</span> : null}
+        {step === 'launchModeCheck' ? (
+          <span class="orv-muted">Проверьте раздел Game Detail и пути запуска.</span>
+        ) : null}
         <Button variant="secondary" onClick={props.onRefreshStatus}>
           Обновить проверки
         </Button>

@@ -34,4 +34,3 @@ export const devStepAt = (id: DevStepId): number => DEV_LAUNCH_STEPS.findIndex((
 
 /** The dev step at a position, or undefined outside the list. */
 export const devStepIdOf = (position: number): DevStepId | undefined => DEV_LAUNCH_STEPS[position]?.id;
-

@@ -139,7 +139,8 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
 
     const blocking = firstBlockingCheck(status.value);
     if (blocking) {
-      const message = blocking.message === undefined || blocking.message === null ? 'Aion checks failed' : blocking.message;
+      const message =
+        blocking.message === undefined || blocking.message === null ? 'Aion checks failed' : blocking.message;
       set({
         failedCheckIndex: devStepForCheck(blocking.key),
         errorMessage: String(message),

@@ -136,7 +136,8 @@ export const clearLauncherLog = () => sendCommand('clear_launcher_log');
 export const openUrl = (url: string) => sendCommand('open_url', { url });
 export const openProjectPath = (pathKey: string) => sendCommand('open_project_path', { pathKey });
 export const getLauncherResolvedPaths = () => sendCommand('get_launcher_resolved_paths');
-export const launchGame = (gameId: string, launchModeId: string) => sendCommand('launch_game', { gameId, launchModeId });
+export const launchGame = (gameId: string, launchModeId: string) =>
+  sendCommand('launch_game', { gameId, launchModeId });
 export const inspectLaunchMode = (launchModeId: string) => sendCommand('inspect_launch_mode', { launchModeId });
 export const runGameAction = (gameId: string, actionId: string) => sendCommand('run_game_action', { gameId, actionId });
 export const checkGameStatus = (gameId: string) => sendCommand('check_game_status', { gameId });

@@ -11,8 +11,7 @@ export async function invokeCommand<T = unknown>(command: string, args: Record<s
   // eslint-disable-next-line @typescript-eslint/only-throw-error -- the rejection is the error text
   if (!handler) throw 'launcher bridge unavailable';
   const reply = JSON.parse(await handler.postMessage(JSON.stringify({ command, args }))) as
-    | { ok: true; value: T }
-    | { ok: false; error: string };
+    { ok: true; value: T } | { ok: false; error: string };
   if (reply.ok) return reply.value;
   // eslint-disable-next-line @typescript-eslint/only-throw-error -- the rejection is the error text
   throw reply.error;

@@ -21,9 +21,7 @@ export interface ApiEnvelope<Data> {
   readonly [envelopeData]: Data;
 }
 
-export type ApiResult<T = unknown> =
-  | { ok: true; data?: T; meta?: unknown }
-  | { ok: false; error: ApiErrorInfo };
+export type ApiResult<T = unknown> = { ok: true; data?: T; meta?: unknown } | { ok: false; error: ApiErrorInfo };
 
 export interface ProfileSummary {
   username: unknown;

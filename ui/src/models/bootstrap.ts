@@ -33,7 +33,6 @@ export function fallbackBootstrapModel(): BootstrapModel {
   };
 }
 
-
 // 0, false and "" are real values here; only absent and null fall through.
 function firstPresent(candidates: unknown[], fallback: unknown): unknown {
   for (const candidate of candidates) if (!isMissing(candidate)) return candidate;

@@ -19,7 +19,9 @@ export function AchievementsScreen(props: AchievementsScreenProps) {
       emptyDescription="При наличии данных API здесь будет прогресс, unlocked/locked, recent."
       gridClass="orv-grid--lg-2"
       itemTitle={(item) => achievementText(item, ['title', 'name']) ?? 'Достижение ORVANE'}
-      itemText={(item) => achievementText(item, ['description', 'category']) ?? 'Прогресс синхронизирован с сервером ORVANE.'}
+      itemText={(item) =>
+        achievementText(item, ['description', 'category']) ?? 'Прогресс синхронизирован с сервером ORVANE.'
+      }
     />
   );
 }

@@ -112,9 +112,7 @@ function ClientPackagePanel(props: {
     <Panel>
       <h2 class="orv-panel-title">Статус пакета клиента</h2>
       <ul class="orv-lines">
-        <li>
-          Текущий пакет: Aion Brastil 3.5
-        </li>
+        <li>Текущий пакет: Aion Brastil 3.5</li>
         <li>
           {'Статус: '}
           {game.blocked ? <span class="orv-danger">Заблокирован</span> : <span class="orv-success">Готов</span>}

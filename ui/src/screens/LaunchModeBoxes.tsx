@@ -56,8 +56,7 @@ export function LaunchModeBox(props: {
     <div class="orv-glass-soft orv-mode-box">
       <div class="orv-mode-box__head">
         <div class="orv-mode-box__title">
-          {asText(mode.title)}{' '}
-          {mode.primary === true ? <span class="orv-success">(основной)</span> : null}
+          {asText(mode.title)} {mode.primary === true ? <span class="orv-success">(основной)</span> : null}
         </div>
         <StatusPill label={pill.label} status={pill.status} />
       </div>

@@ -46,11 +46,11 @@ export function ProfileScreen(props: ProfileScreenProps) {
     content = (
       <div class="orv-dark-box">
         <div class="orv-lines">
-        <div>{`Игровой аккаунт: ${asText(account)}`}</div>
-        {present(characterName) ? (
-          <div>{`Персонаж: ${asText(characterName)}, уровень ${asText(firstPresent(member(character, 'level')) ?? '-')}`}</div>
-        ) : null}
-        <div>{`Сервер: ${asText(firstPresent(member(server, 'name'), member(server, 'code')) ?? 'ORVANE RU-1')}`}</div>
+          <div>{`Игровой аккаунт: ${asText(account)}`}</div>
+          {present(characterName) ? (
+            <div>{`Персонаж: ${asText(characterName)}, уровень ${asText(firstPresent(member(character, 'level')) ?? '-')}`}</div>
+          ) : null}
+          <div>{`Сервер: ${asText(firstPresent(member(server, 'name'), member(server, 'code')) ?? 'ORVANE RU-1')}`}</div>
         </div>
       </div>
     );
@@ -58,15 +58,13 @@ export function ProfileScreen(props: ProfileScreenProps) {
     content = (
       <div class="orv-dark-box">
         <div class="orv-lines">
-        <div class="orv-link-code">{`Код привязки: ${code}`}</div>
-        <div>{`Введите этот код в игре. Истекает: ${asText(expiry ?? '-')}`}</div>
+          <div class="orv-link-code">{`Код привязки: ${code}`}</div>
+          <div>{`Введите этот код в игре. Истекает: ${asText(expiry ?? '-')}`}</div>
         </div>
       </div>
     );
   } else {
-    content = (
-      <div class="orv-dark-box">Игровой аккаунт ещё не привязан. Создайте код и введите его в игре.</div>
-    );
+    content = <div class="orv-dark-box">Игровой аккаунт ещё не привязан. Создайте код и введите его в игре.</div>;
   }
 
   return (

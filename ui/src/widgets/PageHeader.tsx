@@ -16,7 +16,9 @@ export function PageHeader(props: {
         ) : null}
         {props.children}
       </div>
-      {props.right !== undefined && props.right !== null ? <div class="orv-page-header__right">{props.right}</div> : null}
+      {props.right !== undefined && props.right !== null ? (
+        <div class="orv-page-header__right">{props.right}</div>
+      ) : null}
     </header>
   );
 }

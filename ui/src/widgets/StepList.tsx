@@ -12,7 +12,10 @@ export function StepList(props: { items: StepItem[] }) {
       {props.items.map((item, index) => (
         <li
           key={index}
-          class={classes('orv-step', item.done ? 'orv-step--done' : item.active ? 'orv-step--active' : 'orv-step--idle')}
+          class={classes(
+            'orv-step',
+            item.done ? 'orv-step--done' : item.active ? 'orv-step--active' : 'orv-step--idle',
+          )}
         >
           {item.title}
         </li>

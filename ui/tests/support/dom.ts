@@ -10,7 +10,12 @@ export function mount(node: ComponentChild) {
   const buttons = () => Array.from(root.querySelectorAll('button'));
   const button = (label: string): HTMLButtonElement => {
     const found = buttons().find((b) => b.textContent?.trim() === label);
-    if (!found) throw new Error(`no button "${label}" in: ${buttons().map((b) => b.textContent).join(' | ')}`);
+    if (!found)
+      throw new Error(
+        `no button "${label}" in: ${buttons()
+          .map((b) => b.textContent)
+          .join(' | ')}`,
+      );
     return found;
   };
   return {

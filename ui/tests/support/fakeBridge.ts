@@ -48,7 +48,11 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
     }
     const handler = table.get(command);
     const reply: Reply =
-      handler === undefined ? { error: `command ${command} not found` } : typeof handler === 'function' ? handler(args) : handler;
+      handler === undefined
+        ? { error: `command ${command} not found` }
+        : typeof handler === 'function'
+          ? handler(args)
+          : handler;
     return Promise.resolve(
       JSON.stringify('error' in reply ? { ok: false, error: reply.error } : { ok: true, value: reply.value ?? null }),
     );
