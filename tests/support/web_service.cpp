@@ -1,13 +1,20 @@
 #include "support/web_service.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +22,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "support/process_runner.h"
 
 namespace orvane::testing {
 
@@ -293,8 +302,86 @@ std::vector<std::string> RawHttpServer::raw_requests() const {
     return impl_->raw;
 }
 
+struct TlsIdentity::Impl {
+    TempDir dir;
+    SSL_CTX* context = nullptr;
+};
+
+TlsIdentity::TlsIdentity() : impl_(std::make_unique<Impl>()) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) throw std::runtime_error("cannot make a test key");
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* alt_name = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1");
+    X509_add_ext(cert, alt_name, -1);
+    X509_EXTENSION_free(alt_name);
+    X509_sign(cert, key, EVP_sha256());
+
+    FILE* file = std::fopen(certificate_file().c_str(), "w");
+    if (!file) throw std::runtime_error("cannot write the test certificate");
+    PEM_write_X509(file, cert);
+    std::fclose(file);
+    impl_->context = SSL_CTX_new(TLS_server_method());
+    if (!impl_->context || SSL_CTX_use_certificate(impl_->context, cert) != 1 ||
+        SSL_CTX_use_PrivateKey(impl_->context, key) != 1)
+        throw std::runtime_error("cannot set up the test TLS service");
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
+
+TlsIdentity::~TlsIdentity() { SSL_CTX_free(impl_->context); }
+
+std::string TlsIdentity::certificate_file() const { return (impl_->dir.path() / "cert.pem").string(); }
+
+std::string trust_only_in_own_namespace(const TlsIdentity& identity) {
+    CURL* curl = curl_easy_init();
+    char* ca_file = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CAINFO, &ca_file);
+    std::string target = ca_file ? ca_file : "";
+    curl_easy_cleanup(curl);
+    if (target.empty()) return "the HTTP client has no default CA file";
+    return mount_in_own_namespace({{identity.certificate_file(), target}});
+}
+
+namespace {
+
+// One connection of a test server, in the clear or inside TLS.
+struct Channel {
+    int fd = -1;
+    SSL* tls = nullptr;
+
+    // The bytes that arrived; 0 once the peer is gone; -1 when none came within 50 ms.
+    ssize_t receive(char* buf, std::size_t size) {
+        if (!tls || SSL_pending(tls) == 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) return -1;
+        }
+        if (!tls) return std::max<ssize_t>(recv(fd, buf, size, 0), 0);
+        return std::max(SSL_read(tls, buf, static_cast<int>(size)), 0);
+    }
+
+    bool send_all(const std::string& bytes) {
+        if (tls) return SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+};
+
+}  // namespace
+
 struct KeptConnectionServer::Impl {
     int answered = 1;
+    SSL_CTX* tunnel = nullptr;
     int fd = -1;
     int port = 0;
     std::atomic<bool> stop{false};
@@ -303,31 +390,57 @@ struct KeptConnectionServer::Impl {
     std::vector<std::thread> connections;
     std::vector<std::string> raw;
 
+    // Takes the next whole request out of `data`, reading more as it comes; none once the peer
+    // is gone or the server stops.
+    std::optional<std::string> next_request(Channel& channel, std::string& data) {
+        char buf[4096];
+        while (!stop) {
+            if (std::size_t size = whole_request_size(data)) {
+                std::string request = data.substr(0, size);
+                data.erase(0, size);
+                std::lock_guard<std::mutex> lock(mutex);
+                raw.push_back(request);
+                return request;
+            }
+            ssize_t n = channel.receive(buf, sizeof buf);
+            if (n == 0) break;
+            if (n > 0) data.append(buf, static_cast<std::size_t>(n));
+        }
+        return std::nullopt;
+    }
+
+    // Through the tunnel: the CONNECT answered, then TLS over the same connection.
+    bool open_tunnel(Channel& channel, std::string& data) {
+        if (!next_request(channel, data) || !channel.send_all("HTTP/1.1 200 Connection established\r\n\r\n"))
+            return false;
+        timeval limit{5, 0};  // a client that never shakes hands does not hold the server
+        setsockopt(channel.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        channel.tls = SSL_new(tunnel);
+        SSL_set_fd(channel.tls, channel.fd);
+        return SSL_accept(channel.tls) == 1;
+    }
+
     void serve(int client) {
         static const std::string body = R"({"ok":true,"data":{}})";
         static const std::string reply =
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
             "\r\n\r\n" + body;
+        // TLS writes with no MSG_NOSIGNAL: a client already gone must not end the process.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        Channel channel{client};
         std::string data;
-        int served = 0;
-        char buf[4096];
-        while (!stop) {
-            if (std::size_t size = whole_request_size(data)) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    raw.push_back(data.substr(0, size));
-                }
-                data.erase(0, size);
-                if (served++ == answered) break;  // read whole, never answered
-                if (::send(client, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size()))
-                    break;
-                continue;
+        if (!tunnel || open_tunnel(channel, data)) {
+            for (int served = 0; next_request(channel, data); ++served) {
+                if (served == answered) break;  // read whole, never answered
+                if (!channel.send_all(reply)) break;
             }
-            pollfd p{client, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            ssize_t n = recv(client, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            data.append(buf, static_cast<std::size_t>(n));
+        }
+        if (channel.tls) {
+            SSL_shutdown(channel.tls);
+            SSL_free(channel.tls);
         }
         shutdown(client, SHUT_RDWR);
         close(client);
@@ -343,8 +456,9 @@ struct KeptConnectionServer::Impl {
     }
 };
 
-KeptConnectionServer::KeptConnectionServer(int answered) : impl_(std::make_unique<Impl>()) {
+KeptConnectionServer::KeptConnectionServer(int answered, const TlsIdentity* tunnel) : impl_(std::make_unique<Impl>()) {
     impl_->answered = answered;
+    if (tunnel) impl_->tunnel = tunnel->impl_->context;
     impl_->fd = listen_socket("127.0.0.1", impl_->port);
     if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
     impl_->acceptor = std::thread([this] { impl_->run(); });
@@ -357,7 +471,11 @@ KeptConnectionServer::~KeptConnectionServer() {
     close(impl_->fd);
 }
 
-std::string KeptConnectionServer::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string KeptConnectionServer::base_url() const {
+    return (impl_->tunnel ? "https" : "http") + proxy_url().substr(4);
+}
+
+std::string KeptConnectionServer::proxy_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 
 int KeptConnectionServer::connections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);

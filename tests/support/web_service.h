@@ -71,19 +71,48 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A key and a self-signed certificate for 127.0.0.1, made for this test run; the certificate is
+// kept in a PEM file for a client to trust.
+class TlsIdentity {
+public:
+    TlsIdentity();
+    ~TlsIdentity();
+    TlsIdentity(const TlsIdentity&) = delete;
+    TlsIdentity& operator=(const TlsIdentity&) = delete;
+
+    std::string certificate_file() const;
+
+    struct Impl;
+
+private:
+    friend class KeptConnectionServer;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Gives the calling process a mount table of its own in which the HTTP client trusts `identity`'s
+// certificate alone (it is mounted over the client's default CA file). Call it in a child. Gives
+// why the machine refused, or an empty text.
+std::string trust_only_in_own_namespace(const TlsIdentity& identity);
+
 // Keeps every connection open and answers its first `answered` requests with a small JSON reply;
 // the request after those is read whole and its connection closed without a byte in reply, as a
 // server or balancer that drops a kept connection does.
+//
+// With a `tunnel` identity it also plays the HTTPS proxy in front of itself: every connection
+// opens with a CONNECT, answered "200 Connection established", and then speaks TLS as the
+// identity. base_url() is then an https URL of this server and proxy_url() the proxy to use.
 class KeptConnectionServer {
 public:
-    explicit KeptConnectionServer(int answered = 1);
+    explicit KeptConnectionServer(int answered = 1, const TlsIdentity* tunnel = nullptr);
     ~KeptConnectionServer();
     KeptConnectionServer(const KeptConnectionServer&) = delete;
     KeptConnectionServer& operator=(const KeptConnectionServer&) = delete;
 
     std::string base_url() const;
-    int connections() const;                        // accepted so far
-    std::vector<std::string> raw_requests() const;  // every request received, in order
+    std::string proxy_url() const;
+    int connections() const;  // accepted so far
+    // Every request received, in order; behind a tunnel each connection's CONNECT too.
+    std::vector<std::string> raw_requests() const;
 
     struct Impl;
 

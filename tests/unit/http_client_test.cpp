@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/http.h"
+#include "support/process_runner.h"
 #include "support/test_support.h"
 #include "support/web_service.h"
 
@@ -125,6 +126,55 @@ TEST(HttpClient, ARequestWhoseKeptConnectionDiesIsNotSentAgain) {
         ASSERT_TRUE(std::holds_alternative<platform::HttpResponse>(third));
         EXPECT_EQ(server.raw_requests().size(), 3u);
     }
+}
+
+// An outcome in one line: the response's status, or the failure with its marks.
+std::string describe(const platform::HttpOutcome& outcome) {
+    if (auto* response = std::get_if<platform::HttpResponse>(&outcome))
+        return "response " + std::to_string(response->status);
+    const auto& failure = std::get<platform::HttpFailure>(outcome);
+    return std::string("failure") + (failure.timed_out ? " (timed out)" : "") +
+           (failure.connect_failed ? " (not connected)" : "") + ": " + failure.description;
+}
+
+TEST(HttpClient, BehindAProxyTheNewTunnelsAnswerIsNoResponse) {
+    // The kept tunnel dies under the second request. The client opens a new one, and its proxy
+    // answers "200 Connection established" before the request would go out a second time: it
+    // does not go out, and that answer is no response of the service.
+    testing::TlsIdentity identity;
+    std::string outcome = testing::run_in_child([&] {
+        if (std::string refused = testing::trust_only_in_own_namespace(identity); !refused.empty())
+            return "refused: " + refused;
+        KeptConnectionServer service(1, &identity);
+        testing::ScopedEnv env(testing::https_proxy_env(service.proxy_url()));
+        auto client = platform::make_http_client(5000);
+        if (!client) return client.error();
+        std::string text;
+        for (const char* method : {"GET", "POST", "GET"})
+            text +=
+                describe(platform::send_http_request(**client, request_of(method, service.base_url() + "/api/me"))) +
+                "\n";
+        const std::string authority = service.base_url().substr(8);
+        for (std::string received : service.raw_requests()) {
+            received.erase(received.find("\r\n"));
+            if (auto at = received.find(authority); at != std::string::npos)
+                received.replace(at, authority.size(), "SERVICE");
+            text += received + "\n";
+        }
+        return text;
+    });
+    if (outcome.rfind("refused: ", 0) == 0)
+        GTEST_SKIP() << "the client cannot be made to trust the test's certificate here (" << outcome.substr(9) << ")";
+    EXPECT_EQ(outcome,
+              "response 200\n"
+              "failure: Connection closed before any response; the request is not sent again\n"
+              "response 200\n"
+              "CONNECT SERVICE HTTP/1.1\n"
+              "GET /api/me HTTP/1.1\n"
+              "POST /api/me HTTP/1.1\n"
+              "CONNECT SERVICE HTTP/1.1\n"  // the new tunnel: opened, and nothing sent through it
+              "CONNECT SERVICE HTTP/1.1\n"
+              "GET /api/me HTTP/1.1\n");
 }
 
 TEST(HttpClient, AnsweredRequestsShareOneConnection) {

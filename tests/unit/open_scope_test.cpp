@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "bridge/dispatcher.h"
@@ -252,8 +253,9 @@ TEST_F(OpenScope, ResolvedPathsBehindTheGate) {
 }
 
 // The desktop facility in a desktop of the test's own: private XDG folders whose MIME data names
-// three file types. The default handler of one is a script that records what it is given, that
-// of another a program that is gone, and the third has none; of web addresses only https has one.
+// three file types. The default handler of one is a script that records what it is given and
+// the session it runs in, that of another a program that is gone, and the third has none; of web
+// addresses only https has one.
 class DesktopOpen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -264,8 +266,10 @@ protected:
                    "50:application/x-orvane-unhandled:*.unhandled\n");
         const Path script = d / "record.sh";
         const std::string record = record_.string();
-        write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" +
-                               record + "'\n");
+        // /proc/PID/stat after the name: state, parent, process group, session.
+        write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nread -r stat < /proc/$$/stat\n" +
+                               "set -- ${stat##*') '}\necho \"$$ $3 $4\" > '" + session_record_.string() + "'\nmv '" +
+                               record + ".tmp' '" + record + "'\n");
         fs::permissions(script, fs::perms::owner_all);
         write_text(d / "data/applications/orvane-record-file.desktop",
                    desktop_entry(script.string() + " %f", "application/x-orvane-handled;"));
@@ -312,6 +316,7 @@ protected:
 
     TempDir desktop_;
     Path record_ = desktop_.path() / "record";
+    Path session_record_ = desktop_.path() / "session";  // "PID PGRP SID" of the handler
 };
 
 TEST_F(DesktopOpen, TheDesktopsAnswerComesBack) {
@@ -341,6 +346,14 @@ TEST_F(DesktopOpen, TheDesktopsAnswerComesBack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(fs::exists(record_)) << c.target;
         EXPECT_EQ(testing::read_text(record_), c.recorded) << c.target;
+        // It leads a session of its own, away from the launcher's terminal and signals.
+        const std::string sid = std::to_string(getsid(0));
+        std::istringstream ids(testing::read_text(session_record_));
+        std::string handler_pid, handler_group, handler_session;
+        ids >> handler_pid >> handler_group >> handler_session;
+        EXPECT_NE(handler_session, sid) << c.target;
+        EXPECT_EQ(handler_session, handler_pid) << c.target;
+        EXPECT_EQ(handler_group, handler_pid) << c.target;
     }
 }
 
