@@ -1,12 +1,18 @@
 #pragma once
-// Byte-level text helpers that need no library: UTF-8 encoding and ASCII case.
+// Byte-level text helpers that need no library: ASCII hex digits and ASCII case.
 #include <string>
 #include <string_view>
 
 namespace orvane {
 
-// Appends the UTF-8 form of one code point.
-void append_utf8(std::string& out, char32_t cp);
+// The value of an ASCII hex digit in either case, or -1 for any other byte or code point.
+constexpr int hex_value(char32_t c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+constexpr bool is_ascii_hex(char32_t c) { return hex_value(c) >= 0; }
 
 // ASCII case only: every other byte or code point stays as it is.
 constexpr char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }

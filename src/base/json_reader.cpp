@@ -9,6 +9,7 @@
 
 #include "base/ascii_text.h"
 #include "base/json_reader_detail.h"
+#include "base/unicode_text.h"
 
 namespace orvane {
 

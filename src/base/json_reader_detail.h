@@ -1,6 +1,6 @@
 #pragma once
 // What the reader's sources share (json_reader.cpp and the record reader, tree parser, compact
-// writer and value skipper beside it): serde_json's error texts and two character tests.
+// writer and value skipper beside it): serde_json's error texts and a digit test.
 #include <optional>
 
 namespace orvane::json_reader_detail {
@@ -24,13 +24,6 @@ inline constexpr const char* kControlCharacter = "control character (\\u0000-\\u
 inline constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
 inline constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
 inline constexpr const char* kRecursionLimit = "recursion limit exceeded";
-
-inline int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 inline bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '9'; }
 

@@ -1,6 +1,7 @@
 // The value skipper: a value a record does not keep, checked for well-formed JSON alone.
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/json_reader.h"
 #include "base/json_reader_detail.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Unicode text helpers.
+// Unicode text helpers: UTF-8 encoding, checks and lossy reading; upper case; white space.
 #include <string>
 #include <string_view>
 
@@ -15,6 +15,8 @@ std::string_view trim_unicode_white_space(std::string_view utf8);
 // Nothing but Unicode white space (the empty text included).
 inline bool is_blank_text(std::string_view utf8) { return trim_unicode_white_space(utf8).empty(); }
 
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t cp);
 bool is_valid_utf8(std::string_view text);
 // One U+FFFD for each maximal invalid subpart: a cut-off character is one replacement, not one
 // per byte.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/ascii_text.h"
+#include "base/unicode_text.h"
 
 namespace orvane {
 namespace {
@@ -63,12 +64,7 @@ std::string encode_utf8(std::u32string_view cps) {
 
 bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(char32_t c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_ascii_alnum(char32_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-int hex_value(char32_t c) {
-    if (is_ascii_digit(c)) return static_cast<int>(c - '0');
-    return static_cast<int>(ascii_lower(c) - 'a' + 10);
-}
 
 bool is_forbidden_host(char32_t c) {
     switch (c) {

@@ -51,6 +51,7 @@ struct BodyTraits : BodyTraits<decltype(&F::operator())> {};
 template <class C, class R, class... A>
 struct BodyTraits<R (C::*)(CommandContext&, A...) const> {
     using Args = std::tuple<std::decay_t<A>...>;
+    using Result = R;
 };
 
 template <class Body, class... A, std::size_t... I>
@@ -63,11 +64,20 @@ CommandRow make_row(const char* name, AccessGate gate, Body body, std::tuple<A..
 
 }  // namespace binding
 
+// The body answers its value as it is: the row converts it (see command_result.h for the forms).
 template <class Body>
 CommandRow command(const char* name, AccessGate gate, Body body) {
     using Args = typename binding::BodyTraits<Body>::Args;
-    return binding::make_row(name, gate, std::move(body), static_cast<Args*>(nullptr),
-                             std::make_index_sequence<std::tuple_size_v<Args>>{});
+    using Result = typename binding::BodyTraits<Body>::Result;
+    static_assert(
+        kIsBodyAnswer<Result>,
+        "a command's value type needs Json to_json_value(const T&) declared beside the type, in its namespace");
+    if constexpr (kIsBodyAnswer<Result>) {
+        return binding::make_row(name, gate, std::move(body), static_cast<Args*>(nullptr),
+                                 std::make_index_sequence<std::tuple_size_v<Args>>{});
+    } else {
+        return CommandRow{name, {}, {}, gate};  // not reached: the assertion above stops the build
+    }
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 // A command's outcome and the JSON forms its values take across the bridge.
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -10,19 +11,6 @@
 namespace orvane {
 
 using CommandResult = Expected<Json>;
-
-// What a body answers: a value, or a value already written (a web reply passed on as it came).
-using CommandValue = std::variant<Json, WrittenJson>;
-using CommandAnswer = Expected<CommandValue>;
-
-inline CommandAnswer to_command_answer(CommandResult result) {
-    ORVANE_TRY_LET(value, std::move(result));
-    return CommandValue(std::move(value));
-}
-inline CommandAnswer to_command_answer(Expected<WrittenJson> result) {
-    ORVANE_TRY_LET(value, std::move(result));
-    return CommandValue(std::move(value));
-}
 
 inline Json to_json_value(Unit) { return nullptr; }
 inline Json to_json_value(const std::string& text) { return text; }
@@ -54,15 +42,42 @@ inline constexpr bool kHasJsonValue = requires(T&& value) {
 template <class T>
 inline constexpr bool kHasJsonValue<std::vector<T>> = kHasJsonValue<T>;
 
+// What a body may answer: a value whose type has its JSON form, or a value already written (a web reply
+// passed on as it came), each bare or as an Expected that may hold an error text instead.
+using CommandValue = std::variant<Json, WrittenJson>;
+using CommandAnswer = Expected<CommandValue>;
+
+template <class R>
+struct BodyValue {
+    using type = R;
+};
 template <class T>
-CommandResult to_command_result(Expected<T> result) {
-    static_assert(kHasJsonValue<T>, "a command's value type needs Json to_json_value(const T&) beside the type");
-    if constexpr (kHasJsonValue<T>) {
+struct BodyValue<Expected<T>> {
+    using type = T;
+};
+template <class R>
+using BodyValueOf = typename BodyValue<R>::type;
+template <class R>
+inline constexpr bool kIsBodyAnswer = std::is_same_v<BodyValueOf<R>, WrittenJson> || kHasJsonValue<BodyValueOf<R>>;
+
+template <class R>
+CommandAnswer to_command_answer(R result) requires kIsBodyAnswer<R> {
+    if constexpr (!std::is_same_v<R, BodyValueOf<R>>) {
         ORVANE_TRY_LET(value, std::move(result));
-        return to_json_value(std::move(value));
+        return to_command_answer(std::move(value));
+    } else if constexpr (std::is_same_v<R, WrittenJson>) {
+        return CommandValue(std::move(result));
     } else {
-        return Error{"no JSON form"};  // not reached: the assertion above fails the build
+        return CommandValue(to_json_value(std::move(result)));
     }
+}
+
+// A result as a value tree, where a body must answer CommandResult itself (a row built by hand, not by
+// `command`).
+template <class T>
+CommandResult to_command_result(Expected<T> result) requires kHasJsonValue<T> {
+    ORVANE_TRY_LET(value, std::move(result));
+    return to_json_value(std::move(value));
 }
 
 }  // namespace orvane
