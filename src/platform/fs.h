@@ -32,8 +32,12 @@ Expected<std::string> read_text_file(const Path& path);
 Status write_file(const Path& path, std::string_view bytes);
 // Temporary file in the same folder, then rename: a crash never leaves a half-written file.
 // A read-only target is refused with the system's message; the new file keeps its permissions.
-// A writable file that admits no rename way (its folder takes no new file, or it is a mount point
-// of its own) is rewritten in place instead and flushed to disk.
+// Any failure on that way (a full volume while the temporary is filled, say) leaves the file as it
+// was and no temporary beside it.
+// A file it may read and write that admits no rename way (its folder takes no new file, or it is a
+// mount point of its own) is rewritten in place instead and flushed to disk: not atomic against a
+// crash, but a write that fails there (a full volume, a quota, a size limit, an error midway)
+// leaves the old bytes and answers the first error.
 Status write_file_atomic(const Path& path, std::string_view bytes);
 // Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
 // No link is followed at the target: a link found there is an error and stays as it is.

@@ -20,10 +20,12 @@ namespace {
 
 Error errno_error() { return Error{system_error_text(errno)}; }
 
-Status write_all(int fd, std::string_view bytes) {
+// Writes every byte, at the file position or, when `at` is given, from that offset on.
+Status write_all(int fd, std::string_view bytes, std::optional<off_t> at = std::nullopt) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = at ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, *at + static_cast<off_t>(done))
+                       : ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno_error();
@@ -69,9 +71,10 @@ bool is_symbolic_link(const Path& path) {
     return !has_nul_byte(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-Status append_file_bytes(const Path& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno_error();
+namespace {
+
+// Reads the rest of an open file into `out`.
+Status append_rest_of_file(int fd, std::string& out) {
     // Room for the whole file up front: growing by doubling would hold it up to three times.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -81,15 +84,21 @@ Status append_file_bytes(const Path& path, std::string& out) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Error e = errno_error();
-            ::close(fd);
-            return e;
+            return errno_error();
         }
-        if (n == 0) break;
+        if (n == 0) return ok_status();
         out.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+}  // namespace
+
+Status append_file_bytes(const Path& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno_error();
+    Status read = append_rest_of_file(fd, out);
     ::close(fd);
-    return ok_status();
+    return read;
 }
 
 Expected<std::string> read_file_bytes(const Path& path) {
@@ -188,15 +197,54 @@ Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
     return ok_status();
 }
 
+// Takes the room for `bytes` in an open file before any of its old bytes change, so that a full
+// volume, a quota or a size limit refuses the save while the file is whole; gives how many leading
+// bytes of `bytes` are still to be written. Where the system offers no reservation (EOPNOTSUPP,
+// EINVAL), the new bytes past the old end are written first, which takes that room as well; a file
+// that does not grow needs none. glibc answers an unsupported reservation itself by writing a zero
+// into each new block: as good a reservation, and its zeros go with the cut back when it fails.
+Expected<std::size_t> take_room(int fd, std::string_view bytes, std::size_t old_size) {
+    if (bytes.empty()) return std::size_t{0};
+    int answer = 0;
+    do {
+        answer = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    } while (answer == EINTR);
+    if (answer == 0) return bytes.size();
+    if (answer != EOPNOTSUPP && answer != EINVAL) return Error{system_error_text(answer)};
+    if (bytes.size() <= old_size) return bytes.size();
+    ORVANE_TRY(write_all(fd, bytes.substr(old_size), static_cast<off_t>(old_size)));
+    return old_size;
+}
+
 // Rewrites an existing file where it stands, for a file that cannot be replaced by a rename. Not
-// atomic, but on disk once it returns.
+// atomic against a crash, but a save that fails leaves the old bytes: the room for the new ones is
+// taken before the first byte changes, and after a later failure the old bytes, which fit where
+// they stood, are written back. On disk once it returns; a failure is the first error's text.
 Status overwrite_in_place(const Path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    // Read as well: a file whose old bytes cannot be kept is not rewritten.
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno_error();
-    Status written = write_all(fd, bytes);
-    if (written && ::fsync(fd) != 0) written = errno_error();
-    if (::close(fd) != 0 && written) written = errno_error();
-    return written;
+    std::string old;
+    Status done = append_rest_of_file(fd, old);
+    const auto old_size = static_cast<off_t>(old.size());
+    if (done) {
+        auto room = take_room(fd, bytes, old.size());
+        if (!room) {
+            (void)::ftruncate(fd, old_size);  // what the failed reservation added
+            done = Error{room.error()};
+        } else {
+            done = write_all(fd, bytes.substr(0, *room), 0);
+            if (done && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) done = errno_error();
+            if (done && ::fsync(fd) != 0) done = errno_error();
+            if (!done) {
+                (void)write_all(fd, old, 0);
+                (void)::ftruncate(fd, old_size);
+                (void)::fsync(fd);
+            }
+        }
+    }
+    if (::close(fd) != 0 && done) done = errno_error();
+    return done;
 }
 
 // Whether a failed replacement of a file the caller may write (checked before) may fall back to

@@ -15,12 +15,15 @@
 
 #include "core/session_hint.h"
 #include "core/settings_file.h"
+#include "platform/fs.h"
+#include "support/process_runner.h"
 #include "support/test_support.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::system_error_text;
 using testing::call;
 using testing::LauncherRootFixture;
 using testing::read_text;
@@ -192,6 +195,125 @@ TEST(Faults, FullDiskFailsWritesAndKeepsTheOldFiles) {
     EXPECT_EQ(read_text(r / "config" / "launcher.config.json"), settings);
     EXPECT_EQ(read_text(r / "config" / "session.hint.json"), hint);
     EXPECT_EQ(temporaries(r / "config"), std::vector<std::string>{});
+}
+
+// What a file holds against what it held: "old", or its size and start.
+std::string compared_with(const std::string& now, const std::string& old) {
+    return now == old ? "old" : std::to_string(now.size()) + " bytes: " + now.substr(0, 60);
+}
+
+// On a full volume of the test's own every save keeps the old file: the start-up write-back (its
+// failure ignored) and saves that answer the system's text, whether the file is rewritten in place
+// (mounted on its own, or in a folder closed to the user) or renamed over. The rename way never
+// falls back to writing in place: its saves would fit there, so a fallback would show. The next
+// start loads the same settings and hint.
+TEST(Faults, FullVolumeKeepsTheOldFilesWhateverTheWayOfTheSave) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // A hand-written settings file on one page whose canonical layout needs two.
+    LauncherConfig config = default_launcher_config();
+    config.environment = "development";
+    config.apiBaseUrl = "http://127.0.0.1:9";
+    const std::size_t unpadded = to_json_value(config).dump().size() - config.theme.size();
+    config.theme = std::string(page - 8 - unpadded, 't');
+    const std::string settings = to_json_value(config).dump();
+    ASSERT_LE(settings.size(), page);
+    ASSERT_GT(encode_launcher_config(config)->size(), page);
+    const std::string hint = R"({"rememberMe":false,"secureStorageAvailable":false,"restored":false})";
+    const Json loaded = Json::array({{{"ok", true}, {"value", to_json_value(config)}},
+                                     {{"ok", true},
+                                      {"value",
+                                       {{"rememberMe", false},
+                                        {"lastLoginHint", nullptr},
+                                        {"secureStorageAvailable", false},
+                                        {"restored", false},
+                                        {"warning", nullptr}}}}});
+    const std::string full = "No space left on device";
+
+    enum Layout { file_mounted_on_its_own, folder_closed_to_the_user, rename_way };
+    struct Case {
+        const char* name;
+        Layout layout;
+        std::vector<Json> saves;
+        std::vector<std::string> refusals;
+    };
+    const Case cases[] = {
+        {"settings file mounted on its own",
+         file_mounted_on_its_own,
+         {call("update_launcher_settings", {{"partialSettings", {{"theme", config.theme + std::string(page, 't')}}}})},
+         {"config write error: " + full}},
+        {"config folder closed to the user",
+         folder_closed_to_the_user,
+         {call("session_store_secure", {{"rememberMe", true}, {"loginHint", std::string(page, 'h')}})},
+         {full}},
+        {"rename way",
+         rename_way,
+         {call("update_launcher_settings", {{"partialSettings", {{"theme", "light"}}}}),
+          call("session_store_secure", {{"rememberMe", true}, {"loginHint", "p@orvane.example"}})},
+         {"config write error: " + full, full}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        TempDir outside;
+        const fs::path config_dir = root.root() / "config";
+        // The volume holds the whole launcher root, or only the settings file mounted on its own.
+        const bool mounted = c.layout == file_mounted_on_its_own;
+        const bool unprivileged = c.layout == folder_closed_to_the_user;
+        const fs::path volume = mounted ? outside.path() / "volume" : root.root();
+        const fs::path settings_file = mounted ? volume / "settings.json" : config_dir / "launcher.config.json";
+        fs::create_directories(volume);
+        if (unprivileged) testing::give_to_unprivileged_user(root.outer());
+        // Everything happens in a child with a mount table of its own; its report comes back as JSON.
+        std::string seen = testing::run_in_child([&] {
+            std::string refused = testing::mount_in_own_namespace({});
+            if (refused.empty()) refused = testing::mount_file_system(volume, "tmpfs", "size=64k,mode=0755");
+            if (!refused.empty()) return "refused: " + refused;
+            fs::create_directories(root.root() / "src-desktop");
+            write_text(config_dir / "games" / "aion35.json", "{}");
+            write_text(config_dir / "session.hint.json", hint);
+            write_text(settings_file, settings);
+            if (mounted) {
+                write_text(config_dir / "launcher.config.json", "under the mount");
+                refused = testing::make_bind_mounts({{settings_file, config_dir / "launcher.config.json"}});
+                if (!refused.empty()) return "refused: " + refused;
+            }
+            if (unprivileged) {
+                testing::give_to_unprivileged_user(root.root());
+                chmod(config_dir.c_str(), 0555);
+            }
+            Json report;
+            report["filled"] = system_error_text(testing::fill_volume(volume / "filler"));
+            auto run = [&](const std::vector<Json>& calls) {
+                std::string input;
+                for (const auto& one : calls) input += one.dump() + "\n";
+                auto answered = testing::run_program(ORVANE_HARNESS_PATH, root.root(), input, {}, unprivileged);
+                return Json{
+                    {"exit", answered.exit_code}, {"answers", answered.answers}, {"stderr", answered.stderr_text}};
+            };
+            report["first"] = run(c.saves);
+            report["settings"] = compared_with(read_text(settings_file), settings);
+            report["hint"] = compared_with(read_text(config_dir / "session.hint.json"), hint);
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(config_dir)) names.push_back(e.path().filename());
+            std::sort(names.begin(), names.end());
+            report["config_dir"] = names;
+            report["second"] = run({call("get_launcher_settings"), call("session_get_status")});
+            return report.dump();
+        });
+        if (seen.rfind("refused: ", 0) == 0)
+            GTEST_SKIP() << "this machine lets the test mount nothing of its own (" << seen.substr(9) << ")";
+        const Json report = Json::parse(seen);
+        EXPECT_EQ(report["filled"], full);
+        EXPECT_EQ(report["first"]["exit"], 0) << report["first"]["stderr"];
+        Json refusals = Json::array();
+        for (const auto& text : c.refusals) refusals.push_back({{"ok", false}, {"error", text}});
+        EXPECT_EQ(report["first"]["answers"], refusals);
+        EXPECT_EQ(report["settings"], Json("old"));
+        EXPECT_EQ(report["hint"], Json("old"));
+        EXPECT_EQ(report["config_dir"], Json({"games", "launcher.config.json", "session.hint.json"}));
+        EXPECT_EQ(report["second"]["exit"], 0) << report["second"]["stderr"];
+        EXPECT_TRUE(report["second"]["answers"] == loaded) << report["second"]["answers"].dump().substr(0, 300);
+    }
 }
 
 }  // namespace

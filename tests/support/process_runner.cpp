@@ -1,5 +1,6 @@
 #include "support/process_runner.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -14,10 +15,8 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-void drop_root() {
-    if (geteuid() != 0) return;
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-}
+// The step that a machine refused, with the system's text.
+std::string failed(const std::string& step) { return step + ": " + std::strerror(errno); }
 
 int wait_for(pid_t pid) {
     int status = 0;
@@ -32,7 +31,7 @@ std::string run_child(const std::function<std::string()>& work, bool unprivilege
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
-        if (unprivileged) drop_root();
+        if (unprivileged) drop_root_rights();
         std::string text = work();
         std::size_t done = 0;
         while (done < text.size()) {
@@ -54,6 +53,11 @@ std::string run_child(const std::function<std::string()>& work, bool unprivilege
 
 }  // namespace
 
+void drop_root_rights() {
+    if (geteuid() != 0) return;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+}
+
 void give_to_unprivileged_user(const Path& path) {
     if (geteuid() != 0) return;
     if (lchown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
@@ -69,10 +73,13 @@ std::string run_unprivileged(const std::function<std::string()>& work) { return 
 std::string run_in_child(const std::function<std::string()>& work) { return run_child(work, false); }
 
 std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
-    auto failed = [](const std::string& step) { return step + ": " + std::strerror(errno); };
     if (unshare(CLONE_NEWNS) != 0) return failed("unshare");
     // Mounts made from here on must not propagate back into the namespace the test came from.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mount private");
+    return make_bind_mounts(mounts);
+}
+
+std::string make_bind_mounts(const std::vector<BindMount>& mounts) {
     for (const auto& m : mounts) {
         if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("mount --bind");
         if (m.read_only && mount(nullptr, m.target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
@@ -80,6 +87,26 @@ std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
         }
     }
     return "";
+}
+
+std::string mount_file_system(const Path& at, const std::string& type, const std::string& options) {
+    if (mount(type.c_str(), at.c_str(), type.c_str(), 0, options.c_str()) != 0)
+        return failed("mount -t " + type + " -o " + options);
+    return "";
+}
+
+int fill_volume(const Path& filler) {
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + filler.string());
+    // Large blocks first, then single bytes: no part of a page stays free.
+    int refused = 0;
+    for (std::size_t block : {std::size_t{1} << 16, std::size_t{1}}) {
+        const std::string bytes(block, 'f');
+        while (write(fd, bytes.data(), bytes.size()) > 0) {}
+        refused = errno;
+    }
+    close(fd);
+    return refused;
 }
 
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
@@ -91,7 +118,7 @@ HarnessRun run_program(const Path& program, const Path& cwd, const std::string& 
     const Path copy = bin.path() / program.filename();
     std::filesystem::copy_file(program, copy);
     give_to_unprivileged_user(bin.path());
-    return run_program_with(copy, cwd, input, env, give_to_unprivileged_user, drop_root);
+    return run_program_with(copy, cwd, input, env, give_to_unprivileged_user, drop_root_rights);
 }
 
 }  // namespace orvane::testing

@@ -17,6 +17,9 @@ void give_to_unprivileged_user(const Path& path);
 // (caches of the environment, say) must not reach the test process.
 std::string run_in_child(const std::function<std::string()>& work);
 
+// Drops root's rights in the calling process, which must be a child of the test.
+void drop_root_rights();
+
 // Runs `work` in a child process that has dropped root's rights and gives back its text.
 std::string run_unprivileged(const std::function<std::string()>& work);
 
@@ -30,6 +33,14 @@ struct BindMount {
 // of it reaches other processes. Call it in a child. Gives the failing step and the system's text,
 // or an empty text when everything was mounted (a machine may refuse: not root, no namespaces).
 std::string mount_in_own_namespace(const std::vector<BindMount>& mounts);
+// The same mounts in the caller's mount table, which must be its own already.
+std::string make_bind_mounts(const std::vector<BindMount>& mounts);
+// Mounts a new file system of `type` ("tmpfs", "ramfs") with `options` at `at`; call it after
+// mount_in_own_namespace. Gives the system's text when refused, else an empty text.
+std::string mount_file_system(const Path& at, const std::string& type, const std::string& options);
+// Writes the new file `filler` until its volume takes no further byte; gives the errno value of
+// that last refusal (ENOSPC for a full volume, EDQUOT for a full quota).
+int fill_volume(const Path& filler);
 
 // Like run_harness_lines, but runs `program` (a copy of the harness, say) and can drop root's
 // rights first; the unprivileged run starts a copy of `program` that the user may reach.

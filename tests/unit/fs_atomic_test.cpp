@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,6 +230,132 @@ TEST(AtomicWrite, FileMountedOnItsOwnIsRewrittenInPlace) {
         EXPECT_EQ(read_text(file), "under the mount");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"a.json"});
     }
+}
+
+// A rewrite in place on a volume of the test's own: in a folder closed to the writer, so the
+// temporary is refused and the file itself is rewritten.
+struct InPlaceCase {
+    const char* name;
+    const char* type;     // of the volume
+    std::string options;  // of its mount; its root stays closed to the writer
+    bool fill;            // filled by the writer's user before the save
+    rlim_t size_limit;    // the writer's RLIMIT_FSIZE; 0: none
+    std::size_t old_size, new_size;
+    std::string outcome;  // "written" or the system's text
+    bool untouched;       // no old byte changes even for a moment: the refusal comes first
+};
+
+// The save of `c`, held at each of its system calls: {"outcome", "after": what the file holds then,
+// "held": what it held at the stops, each change once}; {"refused"} when the machine mounts or
+// traces nothing of the test's own.
+Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
+    testing::TempDir dir;
+    testing::give_to_unprivileged_user(dir.path());
+    const Path volume = dir.path() / "volume";
+    fs::create_directories(volume);
+    const std::string old_text(c.old_size, 'o'), new_text(c.new_size, 'n');
+    auto compared = [&](const std::string& now) {
+        return now == old_text ? "old" : now == new_text ? "new" : std::to_string(now.size()) + " other bytes";
+    };
+    return Json::parse(testing::run_in_child([&] {
+        std::string refused = testing::mount_in_own_namespace({});
+        if (refused.empty()) refused = testing::mount_file_system(volume, c.type, c.options);
+        if (!refused.empty()) return Json{{"refused", refused}}.dump();
+        const Path file = volume / "a.json";
+        write_text(file, old_text);
+        write_text(volume / "filler", "");
+        testing::give_to_unprivileged_user(file);
+        testing::give_to_unprivileged_user(volume / "filler");
+        if (c.fill) testing::run_unprivileged([&] { return std::to_string(testing::fill_volume(volume / "filler")); });
+        int answer[2];
+        if (::pipe(answer) != 0) throw std::runtime_error("pipe failed");
+        Json held = Json::array();
+        auto exit_code = hold_at_each_system_call(
+            [&] {
+                testing::drop_root_rights();
+                if (c.size_limit) {
+                    ::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{c.size_limit, c.size_limit};
+                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+                }
+                auto written = write_file_atomic(file, new_text);
+                const std::string text = written ? std::string("written") : written.error();
+                if (::write(answer[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(2);
+            },
+            [&] {
+                std::string now = compared(read_text(file));
+                if (held.empty() || held.back() != now) held.push_back(now);
+            });
+        ::close(answer[1]);
+        char buf[256];
+        ssize_t n = ::read(answer[0], buf, sizeof buf);
+        ::close(answer[0]);
+        if (!exit_code) return Json{{"refused", "tracing a child"}}.dump();
+        return Json{{"outcome", std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0)},
+                    {"after", compared(read_text(file))},
+                    {"held", held},
+                    {"exit", *exit_code}}
+            .dump();
+    }));
+}
+
+void expect_rewrite_in_place(const InPlaceCase& c) {
+    SCOPED_TRACE(c.name);
+    const Json seen = rewrite_in_place_on_own_volume(c);
+    if (seen.contains("refused"))
+        GTEST_SKIP() << "this machine lets the test mount or trace nothing of its own (" << seen["refused"] << ")";
+    EXPECT_EQ(seen["exit"], 0);
+    EXPECT_EQ(seen["outcome"], c.outcome);
+    EXPECT_EQ(seen["after"], Json(c.outcome == "written" ? "new" : "old"));
+    if (c.untouched) {
+        EXPECT_EQ(seen["held"], Json::array({"old"}));
+    }
+}
+
+// A save in place that cannot complete leaves the old bytes, whether the volume is full, the size
+// limit is reached before or after the first byte changed, or the volume offers no reservation
+// (ramfs: glibc writes zeros past the end instead, and they must not stay). Where the volume can
+// reserve, a refusal comes before any old byte changes.
+TEST(AtomicWrite, InPlaceRewriteThatCannotCompleteKeepsTheOldBytes) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string small = "size=64k,mode=0755", large = "size=1m,mode=0755", ramfs = "mode=0755";
+    const std::string full = "No space left on device", too_large = "File too large";
+    const InPlaceCase cases[] = {
+        {"full volume, growing by a page", "tmpfs", small, true, 0, 100, page + 100, full, true},
+        {"full volume, growing within its page", "tmpfs", small, true, 0, 100, page - 1, "written", false},
+        {"full volume, shrinking", "tmpfs", small, true, 0, 2 * page, 100, "written", false},
+        {"size limit", "tmpfs", large, false, page, 100, page + 100, too_large, true},
+        {"size limit reached midway", "tmpfs", large, false, page, 2 * page, page + 100, too_large, false},
+        {"no reservation, size limit", "ramfs", ramfs, false, page, 100, page + 1000, too_large, false},
+        {"no reservation, growing", "ramfs", ramfs, false, 0, 100, 2 * page + 5, "written", false},
+        {"no reservation, shrinking", "ramfs", ramfs, false, 0, 2 * page, 100, "written", false},
+    };
+    for (const auto& c : cases) {
+        expect_rewrite_in_place(c);
+        if (IsSkipped()) return;
+    }
+}
+
+TEST(AtomicWrite, InPlaceRewriteOverAFullQuotaKeepsTheOldBytes) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const InPlaceCase quota = {"full quota",
+                               "tmpfs",
+                               "size=1m,mode=0755,usrquota,usrquota_block_hardlimit=64k",
+                               true,
+                               0,
+                               100,
+                               page + 100,
+                               "Disk quota exceeded",
+                               true};
+    {
+        testing::TempDir probe;
+        std::string refused = testing::run_in_child([&] {
+            std::string step = testing::mount_in_own_namespace({});
+            return step.empty() ? testing::mount_file_system(probe.path(), quota.type, quota.options) : step;
+        });
+        if (!refused.empty()) GTEST_SKIP() << "cannot mount a tmpfs with user quotas here (" << refused << ")";
+    }
+    expect_rewrite_in_place(quota);
 }
 
 TEST(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
