@@ -107,7 +107,8 @@ class Spawner {
 public:
     explicit Spawner(std::string harness) : harness_(std::move(harness)) {
         int to[2], from[2];
-        if (::pipe(to) != 0 || ::pipe(from) != 0) throw std::runtime_error("pipe");
+        if (::pipe(to) != 0 || ::pipe(from) != 0)
+            throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(to[1]);
@@ -157,9 +158,12 @@ private:
             auto start = std::chrono::steady_clock::now();
             pid_t pid = ::fork();
             if (pid == 0) {
-                if (::chdir(cwd) != 0) _exit(126);
-                if (!std::freopen(input, "r", stdin) || !std::freopen(output, "w", stdout)) _exit(126);
-                if (!std::freopen("/dev/null", "w", stderr)) _exit(126);
+                if (::chdir(cwd) != 0)
+                    _exit(126);
+                if (!std::freopen(input, "r", stdin) || !std::freopen(output, "w", stdout))
+                    _exit(126);
+                if (!std::freopen("/dev/null", "w", stderr))
+                    _exit(126);
                 ::execl(harness_.c_str(), harness_.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }
@@ -168,7 +172,8 @@ private:
             ::wait4(pid, &status, 0, &usage);
             Reply reply{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                         usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
-            if (::write(out_fd, &reply, sizeof reply) != static_cast<ssize_t>(sizeof reply)) return;
+            if (::write(out_fd, &reply, sizeof reply) != static_cast<ssize_t>(sizeof reply))
+                return;
         }
     }
 
@@ -190,11 +195,14 @@ Run run_harness(Spawner& spawner, const fs::path& cwd, const std::string& input,
         out.read(head.data(), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<std::size_t>(out.gcount()));
         run.ok = run.ok && head.rfind("{\"ok\":true", 0) == 0;
-        if (!run.ok) run.note = head.substr(0, 60);
-        if (k == 0 || run.seconds < best.seconds) best.seconds = run.seconds;
+        if (!run.ok)
+            run.note = head.substr(0, 60);
+        if (k == 0 || run.seconds < best.seconds)
+            best.seconds = run.seconds;
         best.peak_mib = std::max(best.peak_mib, run.peak_mib);
         best.ok = (k == 0 || best.ok) && run.ok;
-        if (!run.ok && best.note.empty()) best.note = run.note;
+        if (!run.ok && best.note.empty())
+            best.note = run.note;
     }
     std::error_code ec;
     fs::remove(in_path, ec);
@@ -289,7 +297,8 @@ int main(int argc, char** argv) {
     Options opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--quick") opt.quick = true;
+        if (a == "--quick")
+            opt.quick = true;
         else if (a == "--harness" && i + 1 < argc)
             opt.harness = argv[++i];
         else if (a == "--json" && i + 1 < argc)
@@ -402,6 +411,7 @@ int main(int argc, char** argv) {
         out << bench::table_json(table).dump(2) << "\n";
     }
     for (const auto& row : table.rows)
-        if (!row.ok) return 1;
+        if (!row.ok)
+            return 1;
     return 0;
 }

@@ -53,8 +53,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 int main(int argc, char** argv) {
     bool automation = false;
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--automation") == 0) automation = true;
-    if (!gtk_init_check(nullptr, nullptr)) return 1;
+        if (std::strcmp(argv[i], "--automation") == 0)
+            automation = true;
+    if (!gtk_init_check(nullptr, nullptr))
+        return 1;
     Bare bare;
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context =

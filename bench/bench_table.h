@@ -28,12 +28,14 @@ struct Table {
 };
 
 inline const Row* previous_of_scenario(const Table& table, std::size_t i) {
-    if (i == 0 || table.rows[i - 1].scenario != table.rows[i].scenario) return nullptr;
+    if (i == 0 || table.rows[i - 1].scenario != table.rows[i].scenario)
+        return nullptr;
     return &table.rows[i - 1];
 }
 
 inline std::string factor_text(double now, double before) {
-    if (before <= 0 || now <= 0) return "";
+    if (before <= 0 || now <= 0)
+        return "";
     char buf[32];
     std::snprintf(buf, sizeof buf, "x%.2f", now / before);
     return buf;
@@ -58,7 +60,8 @@ inline void print_table(std::ostream& out, const Table& table) {
         if (table.base_mib > 0 && r.peak_mib > 0)
             std::snprintf(over_base, sizeof over_base, "%.1f", r.peak_mib - table.base_mib);
         char peak[32] = "";
-        if (r.peak_mib > 0) std::snprintf(peak, sizeof peak, "%.1f", r.peak_mib);
+        if (r.peak_mib > 0)
+            std::snprintf(peak, sizeof peak, "%.1f", r.peak_mib);
         std::snprintf(line, sizeof line, "%-32s %10g %-5s %10.4f %9s %10s %9s %9s %10s %10s %s\n", r.scenario.c_str(),
                       r.size, r.unit.c_str(), r.seconds, p ? factor_text(r.seconds, p->seconds).c_str() : "", peak,
                       p ? factor_text(r.peak_mib, p->peak_mib).c_str() : "",
@@ -81,7 +84,8 @@ inline orvane::Json table_json(const Table& table) {
             row["timeGrowth"] = p->seconds > 0 ? r.seconds / p->seconds : 0.0;
             row["peakGrowth"] = p->peak_mib > 0 ? r.peak_mib / p->peak_mib : 0.0;
         }
-        if (!r.note.empty()) row["note"] = r.note;
+        if (!r.note.empty())
+            row["note"] = r.note;
         rows.push_back(std::move(row));
     }
     return {{"title", table.title}, {"baseMiB", table.base_mib}, {"rows", std::move(rows)}};

@@ -83,7 +83,8 @@ std::map<std::string, double> thread_cpu_ns(const std::vector<int>& pids) {
         for (const auto& task : fs::directory_iterator(proc_of(pid) / "task", ec)) {
             std::ifstream stat(task.path() / "schedstat");
             double on_cpu = 0;
-            if (stat >> on_cpu) out[task.path().string()] = on_cpu;
+            if (stat >> on_cpu)
+                out[task.path().string()] = on_cpu;
         }
     }
     return out;
@@ -111,14 +112,17 @@ void follow_threads(int pid, std::map<std::string, double>& last, std::chrono::s
 // CPU time of the process, exited threads included, in clock ticks.
 double cpu_ms_of(int pid) {
     auto fields = process_stat_fields(pid);
-    if (!fields) return 0;
+    if (!fields)
+        return 0;
     std::istringstream rest(*fields);
     std::string field;
     double utime = 0, stime = 0;
     for (int i = 3; i <= 15; ++i) {
         rest >> field;
-        if (i == 14) utime = std::stod(field);
-        if (i == 15) stime = std::stod(field);
+        if (i == 14)
+            utime = std::stod(field);
+        if (i == 15)
+            stime = std::stod(field);
     }
     return (utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
@@ -127,7 +131,8 @@ double hwm_mib_of(int pid) {
     std::ifstream status(proc_of(pid) / "status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
 
@@ -148,9 +153,11 @@ bool alive(int pid) {
 void stop(Child& child) {
     auto pids = process_tree(child.pid());
     for (int p : pids)
-        if (p != child.pid()) ::kill(p, SIGTERM);
+        if (p != child.pid())
+            ::kill(p, SIGTERM);
     ::kill(child.pid(), SIGTERM);
-    if (!child.wait_for_exit(std::chrono::seconds(3))) ::kill(child.pid(), SIGKILL);
+    if (!child.wait_for_exit(std::chrono::seconds(3)))
+        ::kill(child.pid(), SIGKILL);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < deadline &&
            std::any_of(pids.begin(), pids.end(), [&](int p) { return p != child.pid() && alive(p); }))
@@ -174,14 +181,17 @@ Sample measure_run(const std::string& program, const std::string& display, const
         struct pollfd pfd {
             watch_fd, POLLIN, 0
         };
-        if (::poll(&pfd, 1, 30000) != 1) break;
+        if (::poll(&pfd, 1, 30000) != 1)
+            break;
         first = std::chrono::steady_clock::now();
         char events[4096];
-        if (::read(watch_fd, events, sizeof events) <= 0) break;
+        if (::read(watch_fd, events, sizeof events) <= 0)
+            break;
         seen = !web_processes_under(child.pid()).empty();
     }
     ::close(watch_fd);
-    if (!seen) return s;
+    if (!seen)
+        return s;
     s.startup_ms = std::chrono::duration<double, std::milli>(first - start).count();
     s.startup_cpu_ms = tree_cpu_ms(process_tree(child.pid()));
     if (startup_only) {
@@ -212,15 +222,18 @@ double round_trip_ms(const std::string& binary, const std::string& command, cons
     Tree tree;
     int port = orvane::e2e::free_loopback_port();
     std::vector<std::string> driver_argv = {opt.webdriver, "--port=" + std::to_string(port), "--host=127.0.0.1"};
-    if (cpu) driver_argv.insert(driver_argv.begin(), {"/usr/bin/taskset", "-c", std::to_string(*cpu)});
+    if (cpu)
+        driver_argv.insert(driver_argv.begin(), {"/usr/bin/taskset", "-c", std::to_string(*cpu)});
     Child driver(driver_argv, tree.root, tree.env(display), tree.dir.path());
     WebDriver client(port);
-    if (!orvane::e2e::eventually([&] { return client.ready(); }, std::chrono::seconds(30))) return -1;
+    if (!orvane::e2e::eventually([&] { return client.ready(); }, std::chrono::seconds(30)))
+        return -1;
     Json caps = {{"capabilities",
                   {{"alwaysMatch",
                     {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", Json::array({"--automation"})}}}}}}}};
     Json created = client.request("POST", "/session", &caps);
-    if (!created["value"].contains("sessionId")) return -1;
+    if (!created["value"].contains("sessionId"))
+        return -1;
     std::string session = "/session/" + created["value"]["sessionId"].get<std::string>();
     Json body = {{"script", R"(
         const [command, count, done] = arguments;
@@ -242,7 +255,8 @@ double round_trip_ms(const std::string& binary, const std::string& command, cons
 }
 
 double median(std::vector<double> v) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
@@ -254,7 +268,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--quick") opt.quick = true;
+        if (a == "--quick")
+            opt.quick = true;
         else if (a == "--launcher")
             opt.launcher = next();
         else if (a == "--launcher-automation")
@@ -276,7 +291,8 @@ int main(int argc, char** argv) {
         opt.long_idle_s = 4;
     }
     for (std::string* path : {&opt.launcher, &opt.launcher_automation, &opt.bare, &opt.webdriver})
-        if (!path->empty()) *path = fs::absolute(*path).string();
+        if (!path->empty())
+            *path = fs::absolute(*path).string();
     orvane::e2e::XServer xserver;
     const int pairs = opt.quick ? 1 : 10;
     std::vector<Sample> launcher, bare;
@@ -288,7 +304,8 @@ int main(int argc, char** argv) {
                   << a.peak_mib << " MiB, idle " << a.idle_cpu_ms << " / " << a.long_idle_cpu_ms << " ms; bare "
                   << b.startup_ms << " ms, " << b.peak_mib << " MiB, idle " << b.idle_cpu_ms << " / "
                   << b.long_idle_cpu_ms << " ms\n";
-        if (i == 0) continue;
+        if (i == 0)
+            continue;
         launcher.push_back(a);
         bare.push_back(b);
     }
@@ -314,7 +331,8 @@ int main(int argc, char** argv) {
         double b1 = round_trip_ms(opt.bare, "echo", xserver.display(), opt, calls, last_cpu);
         std::cerr << "  round trip " << i << (i == 0 ? " (warm-up)" : "") << ": launcher " << a << " ms, bare " << b
                   << " ms; on one CPU: launcher " << a1 << " ms, bare " << b1 << " ms\n";
-        if (i == 0) continue;
+        if (i == 0)
+            continue;
         rt_launcher.push_back(a);
         rt_bare.push_back(b);
         rt1_launcher.push_back(a1);

@@ -14,10 +14,12 @@ Expected<std::unique_ptr<AppState>> start_up() {
         platform::remove_abandoned_temporaries(file);
     }
     auto config = load_launcher_config_file();
-    if (!config) return Error{"failed to load launcher config: " + debug_quote(config.error())};
+    if (!config)
+        return Error{"failed to load launcher config: " + debug_quote(config.error())};
 
     auto client = platform::make_http_client();
-    if (!client) return Error{"failed to create the HTTP client: " + client.error()};
+    if (!client)
+        return Error{"failed to create the HTTP client: " + client.error()};
 
     SessionState session = load_session_hint();
     return std::make_unique<AppState>(std::move(session), std::move(*client), std::move(*config));

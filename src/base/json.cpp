@@ -23,8 +23,10 @@ Json object_with_room(std::size_t members) {
 // The shortest digits that read back as the value, laid out without exponent: 2^64 is
 // "18446744073709552000.0", not its exact expansion.
 std::string format_float_with_point(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string sci(buf, res.ptr);

@@ -18,10 +18,12 @@ public:
     // False when the key's hash was seen before.
     bool insert(std::string_view key) {
         std::uint64_t h = std::hash<std::string_view>{}(key);
-        if (h == 0) h = 1;  // 0 marks an empty slot
+        if (h == 0)
+            h = 1;  // 0 marks an empty slot
         if (slots_.empty()) {
             for (std::size_t i = 0; i < count_; ++i)
-                if (few_[i] == h) return false;
+                if (few_[i] == h)
+                    return false;
             if (count_ < few_.size()) {
                 few_[count_++] = h;
                 return true;
@@ -29,12 +31,14 @@ public:
             grow(64);
             for (std::uint64_t seen : few_) place(seen);
         }
-        if (!place(h)) return false;
+        if (!place(h))
+            return false;
         if (++count_ * 2 > slots_.size()) {
             std::vector<std::uint64_t> old = std::move(slots_);
             grow(old.size() * 2);
             for (std::uint64_t seen : old)
-                if (seen != 0) place(seen);
+                if (seen != 0)
+                    place(seen);
         }
         return true;
     }
@@ -45,7 +49,8 @@ private:
     bool place(std::uint64_t h) {
         std::size_t mask = slots_.size() - 1;
         for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-            if (slots_[s] == h) return false;
+            if (slots_[s] == h)
+                return false;
             if (slots_[s] == 0) {
                 slots_[s] = h;
                 return true;
@@ -72,7 +77,8 @@ struct CompactState {
 
     void note_top_member(std::string_view key, const MemberSpan& span) {
         for (std::size_t i = 0; i < top_keys.size(); ++i)
-            if (key == top_keys[i]) result.named[i] = span;
+            if (key == top_keys[i])
+                result.named[i] = span;
         result.last = span;
     }
 };
@@ -84,7 +90,8 @@ using namespace json_reader_detail;
 Status JsonReader::write_value(CompactState& state, int level) {
     std::string& out = state.result.text;
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
+    if (!c)
+        return peek_error(kEofValue);
     switch (*c) {
         case '"': {
             eat();
@@ -96,7 +103,8 @@ Status JsonReader::write_value(CompactState& state, int level) {
             out += '[';
             bool first = true;
             ORVANE_TRY(read_seq([&](JsonReader& r) -> Status {
-                if (!first) out += ',';
+                if (!first)
+                    out += ',';
                 first = false;
                 return r.write_value(state, level + 1);
             }));
@@ -112,7 +120,8 @@ Status JsonReader::write_value(CompactState& state, int level) {
                     state.repeated_key = true;
                     return Error{"repeated key"};
                 }
-                if (!first) out += ',';
+                if (!first)
+                    out += ',';
                 first = false;
                 MemberSpan span;
                 span.key = out.size();
@@ -121,7 +130,8 @@ Status JsonReader::write_value(CompactState& state, int level) {
                 span.value = out.size();
                 ORVANE_TRY(r.write_value(state, level + 1));
                 span.end = out.size();
-                if (level == 0) state.note_top_member(key, span);
+                if (level == 0)
+                    state.note_top_member(key, span);
                 return ok_status();
             }));
             out += '}';
@@ -148,7 +158,8 @@ Expected<std::optional<CompactJson>> write_compact_json(std::string_view text,
     JsonReader reader(BorrowedText{text});
     result.is_object = reader.skip_whitespace() == '{';
     auto written = reader.write_value(state, 0);
-    if (state.repeated_key) return std::optional<CompactJson>{};
+    if (state.repeated_key)
+        return std::optional<CompactJson>{};
     ORVANE_TRY(written);
     ORVANE_TRY(reader.finish());
     return std::optional<CompactJson>{std::move(result)};

@@ -35,7 +35,8 @@ std::string JsonReader::position_suffix(std::size_t index) const {
 }
 
 Error JsonReader::error_at(std::size_t index, const std::string& message) const {
-    if (!report_positions_) return Error{message};
+    if (!report_positions_)
+        return Error{message};
     return Error{message + position_suffix(index)};
 }
 
@@ -46,8 +47,10 @@ Error JsonReader::peek_error(const std::string& message) const {
 Status JsonReader::parse_ident(const char* rest) {
     for (const char* p = rest; *p; ++p) {
         auto c = next();
-        if (!c) return error(kEofValue);
-        if (*c != static_cast<unsigned char>(*p)) return error(kExpectedIdent);
+        if (!c)
+            return error(kEofValue);
+        if (*c != static_cast<unsigned char>(*p))
+            return error(kExpectedIdent);
     }
     return ok_status();
 }
@@ -56,7 +59,8 @@ Expected<std::string> JsonReader::parse_string_body() {
     std::string out;
     while (true) {
         auto c = peek();
-        if (!c) return error(kEofString);
+        if (!c)
+            return error(kEofString);
         if (*c == '"') {
             eat();
             return out;
@@ -70,7 +74,8 @@ Expected<std::string> JsonReader::parse_string_body() {
             std::size_t end = index_ + 1;
             while (end < text_.size()) {
                 auto b = static_cast<unsigned char>(text_[end]);
-                if (b == '"' || b == '\\' || b < 0x20) break;
+                if (b == '"' || b == '\\' || b < 0x20)
+                    break;
                 ++end;
             }
             out.append(text_.data() + index_, end - index_);
@@ -79,7 +84,8 @@ Expected<std::string> JsonReader::parse_string_body() {
         }
         eat();
         auto e = next();
-        if (!e) return error(kEofString);
+        if (!e)
+            return error(kEofString);
         switch (*e) {
             case '"': out += '"'; break;
             case '\\': out += '\\'; break;
@@ -99,31 +105,36 @@ Expected<std::string> JsonReader::parse_string_body() {
                     for (int k = 0; k < 4; ++k) {
                         int h = hex_value(static_cast<unsigned char>(text_[index_]));
                         ++index_;
-                        if (h < 0) return error(kInvalidEscape);
+                        if (h < 0)
+                            return error(kInvalidEscape);
                         v = v * 16 + static_cast<std::uint32_t>(h);
                     }
                     return v;
                 };
                 ORVANE_TRY_LET(first, hex4());
                 std::uint32_t cp = first;
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return error(kLoneSurrogate);
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return error(kLoneSurrogate);
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     // A leading surrogate needs a trailing one in a second \u escape; a character
                     // that does not start one is consumed first, so the position follows it.
-                    if (!peek()) return error(kEofString);
+                    if (!peek())
+                        return error(kEofString);
                     if (peek() != '\\') {
                         eat();
                         return error(kUnexpectedEndOfHexEscape);
                     }
                     eat();
-                    if (!peek()) return error(kEofString);
+                    if (!peek())
+                        return error(kEofString);
                     if (peek() != 'u') {
                         eat();
                         return error(kUnexpectedEndOfHexEscape);
                     }
                     eat();
                     ORVANE_TRY_LET(second, hex4());
-                    if (second < 0xDC00 || second > 0xDFFF) return error(kLoneSurrogate);
+                    if (second < 0xDC00 || second > 0xDFFF)
+                        return error(kLoneSurrogate);
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
                 }
                 append_utf8(out, cp);
@@ -144,16 +155,19 @@ Expected<JsonReader::Number> JsonReader::parse_number() {
         eat();
     }
     auto first = next();
-    if (!first) return error(kEofValue);
+    if (!first)
+        return error(kEofValue);
     bool overflow = false;
     std::uint64_t significand = 0;
     if (*first == '0') {
-        if (is_digit(peek())) return peek_error(kInvalidNumber);
+        if (is_digit(peek()))
+            return peek_error(kInvalidNumber);
     } else if (*first >= '1' && *first <= '9') {
         significand = *first - '0';
         while (is_digit(peek())) {
             std::uint64_t digit = *peek() - '0';
-            if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+            if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+                overflow = true;
             else
                 significand = significand * 10 + digit;
             eat();
@@ -165,16 +179,20 @@ Expected<JsonReader::Number> JsonReader::parse_number() {
     if (peek() == '.') {
         is_float = true;
         eat();
-        if (!is_digit(peek())) return peek() ? peek_error(kInvalidNumber) : peek_error(kEofValue);
+        if (!is_digit(peek()))
+            return peek() ? peek_error(kInvalidNumber) : peek_error(kEofValue);
         while (is_digit(peek())) eat();
     }
     if (peek() == 'e' || peek() == 'E') {
         is_float = true;
         eat();
-        if (peek() == '+' || peek() == '-') eat();
+        if (peek() == '+' || peek() == '-')
+            eat();
         auto d = next();
-        if (!d) return error(kEofValue);
-        if (*d < '0' || *d > '9') return error(kInvalidNumber);
+        if (!d)
+            return error(kEofValue);
+        if (*d < '0' || *d > '9')
+            return error(kInvalidNumber);
         while (is_digit(peek())) eat();
     }
     Number n;
@@ -194,7 +212,8 @@ Expected<JsonReader::Number> JsonReader::parse_number() {
     std::string lexeme(text_.substr(start, index_ - start));
     errno = 0;
     double value = std::strtod(lexeme.c_str(), nullptr);
-    if (std::isinf(value)) return error(kNumberOutOfRange);
+    if (std::isinf(value))
+        return error(kNumberOutOfRange);
     n.kind = Number::Float;
     n.f = value;
     return n;
@@ -212,7 +231,8 @@ std::string JsonReader::describe_number(const Number& n) const {
 Error JsonReader::invalid_type(const std::string& expected) {
     auto c = peek();
     std::string found;
-    if (!c) return peek_error(kEofValue);
+    if (!c)
+        return peek_error(kEofValue);
     switch (*c) {
         case 'n': {
             eat();
@@ -247,24 +267,28 @@ Error JsonReader::invalid_type(const std::string& expected) {
 }
 
 Status JsonReader::enter() {
-    if (--remaining_depth_ == 0) return peek_error(kRecursionLimit);
+    if (--remaining_depth_ == 0)
+        return peek_error(kRecursionLimit);
     return ok_status();
 }
 
 Status JsonReader::end_map() {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofObject);
+    if (!c)
+        return peek_error(kEofObject);
     if (*c == '}') {
         eat();
         return ok_status();
     }
-    if (*c == ',') return peek_error(kTrailingComma);
+    if (*c == ',')
+        return peek_error(kTrailingComma);
     return peek_error(kTrailingCharacters);
 }
 
 Status JsonReader::end_seq() {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofList);
+    if (!c)
+        return peek_error(kEofList);
     if (*c == ']') {
         eat();
         return ok_status();
@@ -272,7 +296,8 @@ Status JsonReader::end_seq() {
     if (*c == ',') {
         eat();
         auto after = skip_whitespace();
-        if (after == ']') return peek_error(kTrailingComma);
+        if (after == ']')
+            return peek_error(kTrailingComma);
         return peek_error(kTrailingCharacters);
     }
     return peek_error(kListCommaOrEnd);
@@ -280,16 +305,20 @@ Status JsonReader::end_seq() {
 
 Status JsonReader::object_colon() {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofObject);
-    if (*c != ':') return peek_error(kExpectedColon);
+    if (!c)
+        return peek_error(kEofObject);
+    if (*c != ':')
+        return peek_error(kExpectedColon);
     eat();
     return ok_status();
 }
 
 Expected<std::optional<std::string>> JsonReader::next_key(bool& first) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofObject);
-    if (*c == '}') return std::optional<std::string>{};
+    if (!c)
+        return peek_error(kEofObject);
+    if (*c == '}')
+        return std::optional<std::string>{};
     if (*c == ',' && !first) {
         eat();
         c = skip_whitespace();
@@ -298,9 +327,12 @@ Expected<std::optional<std::string>> JsonReader::next_key(bool& first) {
     } else {
         return peek_error(kObjectCommaOrEnd);
     }
-    if (!c) return peek_error(kEofValue);
-    if (*c == '}') return peek_error(kTrailingComma);
-    if (*c != '"') return peek_error(kKeyMustBeString);
+    if (!c)
+        return peek_error(kEofValue);
+    if (*c == '}')
+        return peek_error(kTrailingComma);
+    if (*c != '"')
+        return peek_error(kKeyMustBeString);
     eat();
     ORVANE_TRY_LET(key, parse_string_body());
     return std::optional<std::string>{std::move(key)};
@@ -308,8 +340,10 @@ Expected<std::optional<std::string>> JsonReader::next_key(bool& first) {
 
 Expected<bool> JsonReader::next_element(bool& first) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofList);
-    if (*c == ']') return false;
+    if (!c)
+        return peek_error(kEofList);
+    if (*c == ']')
+        return false;
     if (*c == ',' && !first) {
         eat();
         c = skip_whitespace();
@@ -318,13 +352,16 @@ Expected<bool> JsonReader::next_element(bool& first) {
     } else {
         return peek_error(kListCommaOrEnd);
     }
-    if (!c) return peek_error(kEofValue);
-    if (*c == ']') return peek_error(kTrailingComma);
+    if (!c)
+        return peek_error(kEofValue);
+    if (*c == ']')
+        return peek_error(kTrailingComma);
     return true;
 }
 
 Status JsonReader::finish() {
-    if (skip_whitespace()) return peek_error(kTrailingCharacters);
+    if (skip_whitespace())
+        return peek_error(kTrailingCharacters);
     return ok_status();
 }
 

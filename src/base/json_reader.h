@@ -111,13 +111,15 @@ private:
 
 // Taken for every character, so inline in each of the reader's sources.
 inline std::optional<unsigned char> JsonReader::peek() const {
-    if (index_ >= text_.size()) return std::nullopt;
+    if (index_ >= text_.size())
+        return std::nullopt;
     return static_cast<unsigned char>(text_[index_]);
 }
 
 inline std::optional<unsigned char> JsonReader::next() {
     auto c = peek();
-    if (c) ++index_;
+    if (c)
+        ++index_;
     return c;
 }
 

@@ -9,15 +9,18 @@ using namespace json_reader_detail;
 
 Expected<std::string> JsonReader::read_string() {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
-    if (*c != '"') return invalid_type("a string");
+    if (!c)
+        return peek_error(kEofValue);
+    if (*c != '"')
+        return invalid_type("a string");
     eat();
     return parse_string_body();
 }
 
 Expected<bool> JsonReader::read_bool() {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
+    if (!c)
+        return peek_error(kEofValue);
     if (*c == 't' || *c == 'f') {
         eat();
         ORVANE_TRY(parse_ident(*c == 't' ? "rue" : "alse"));
@@ -28,13 +31,16 @@ Expected<bool> JsonReader::read_bool() {
 
 Expected<std::uint64_t> JsonReader::read_unsigned(const char* type_name, std::uint64_t max) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
-    if (*c != '-' && !(*c >= '0' && *c <= '9')) return invalid_type(type_name);
+    if (!c)
+        return peek_error(kEofValue);
+    if (*c != '-' && !(*c >= '0' && *c <= '9'))
+        return invalid_type(type_name);
     ORVANE_TRY_LET(n, parse_number());
     std::string expected = type_name;
     switch (n.kind) {
         case Number::Unsigned:
-            if (n.u > max) return error("invalid value: " + describe_number(n) + ", expected " + expected);
+            if (n.u > max)
+                return error("invalid value: " + describe_number(n) + ", expected " + expected);
             return n.u;
         case Number::Signed: return error("invalid value: " + describe_number(n) + ", expected " + expected);
         case Number::Float: return error("invalid type: " + describe_number(n) + ", expected " + expected);
@@ -64,15 +70,20 @@ Expected<bool> JsonReader::read_null_or(const std::function<Status(JsonReader&)>
 
 Status JsonReader::read_seq(const std::function<Status(JsonReader&)>& element) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
-    if (*c != '[') return invalid_type("a sequence");
-    if (auto s = enter(); !s) return s;
+    if (!c)
+        return peek_error(kEofValue);
+    if (*c != '[')
+        return invalid_type("a sequence");
+    if (auto s = enter(); !s)
+        return s;
     eat();
     bool first = true;
     while (true) {
         ORVANE_TRY_LET(more, next_element(first));
-        if (!more) break;
-        if (auto s = element(*this); !s) return s;
+        if (!more)
+            break;
+        if (auto s = element(*this); !s)
+            return s;
     }
     leave();
     return end_seq();
@@ -80,16 +91,22 @@ Status JsonReader::read_seq(const std::function<Status(JsonReader&)>& element) {
 
 Status JsonReader::read_map(const std::function<Status(JsonReader&, const std::string& key)>& value) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
-    if (*c != '{') return invalid_type("a map");
-    if (auto s = enter(); !s) return s;
+    if (!c)
+        return peek_error(kEofValue);
+    if (*c != '{')
+        return invalid_type("a map");
+    if (auto s = enter(); !s)
+        return s;
     eat();
     bool first = true;
     while (true) {
         ORVANE_TRY_LET(key, next_key(first));
-        if (!key) break;
-        if (auto s = object_colon(); !s) return s;
-        if (auto s = value(*this, *key); !s) return s;
+        if (!key)
+            break;
+        if (auto s = object_colon(); !s)
+            return s;
+        if (auto s = value(*this, *key); !s)
+            return s;
     }
     leave();
     return end_map();
@@ -97,18 +114,22 @@ Status JsonReader::read_map(const std::function<Status(JsonReader&, const std::s
 
 Status JsonReader::read_struct(const char* struct_name, const std::vector<StructField>& fields, bool accept_seq) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
+    if (!c)
+        return peek_error(kEofValue);
     std::string name = struct_name;
     if (*c == '[' && accept_seq) {
-        if (auto s = enter(); !s) return s;
+        if (auto s = enter(); !s)
+            return s;
         eat();
         bool first = true;
         std::size_t count = 0;
         while (true) {
             ORVANE_TRY_LET(more, next_element(first));
-            if (!more) break;
+            if (!more)
+                break;
             Status s = count < fields.size() ? fields[count].read(*this) : skip_value();
-            if (!s) return s;
+            if (!s)
+                return s;
             ++count;
         }
         leave();
@@ -119,14 +140,17 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
         }
         return end;
     }
-    if (*c != '{') return invalid_type("struct " + name);
-    if (auto s = enter(); !s) return s;
+    if (*c != '{')
+        return invalid_type("struct " + name);
+    if (auto s = enter(); !s)
+        return s;
     eat();
     std::vector<bool> seen(fields.size(), false);
     bool first = true;
     while (true) {
         ORVANE_TRY_LET(key, next_key(first));
-        if (!key) break;
+        if (!key)
+            break;
         std::size_t found = fields.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (*key == fields[i].name) {
@@ -138,18 +162,22 @@ Status JsonReader::read_struct(const char* struct_name, const std::vector<Struct
             (void)end_map();  // the reported position is where the reader stands after it
             return error("duplicate field `" + *key + "`");
         }
-        if (auto s = object_colon(); !s) return s;
+        if (auto s = object_colon(); !s)
+            return s;
         if (found == fields.size()) {
-            if (auto s = skip_value(); !s) return s;
+            if (auto s = skip_value(); !s)
+                return s;
             continue;
         }
         seen[found] = true;
-        if (auto s = fields[found].read(*this); !s) return s;
+        if (auto s = fields[found].read(*this); !s)
+            return s;
     }
     leave();
     auto end = end_map();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!seen[i] && fields[i].required) return error("missing field `" + std::string(fields[i].name) + "`");
+        if (!seen[i] && fields[i].required)
+            return error("missing field `" + std::string(fields[i].name) + "`");
     }
     return end;
 }

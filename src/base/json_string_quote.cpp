@@ -35,7 +35,8 @@ void append_quoted_as(std::string& out, std::string_view text) {
                 out += "\\0";
             } else if (c < 0x20 || c == 0x7f) {
                 out += "\\u{";
-                if (c >= 0x10) out += kHex[c >> 4];
+                if (c >= 0x10)
+                    out += kHex[c >> 4];
                 out += kHex[c & 15];
                 out += '}';
             } else {
@@ -49,7 +50,8 @@ void append_quoted_as(std::string& out, std::string_view text) {
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text, QuoteStyle style) {
-    if (style == QuoteStyle::Json) append_quoted_as<QuoteStyle::Json>(out, text);
+    if (style == QuoteStyle::Json)
+        append_quoted_as<QuoteStyle::Json>(out, text);
     else
         append_quoted_as<QuoteStyle::ErrorMessage>(out, text);
 }

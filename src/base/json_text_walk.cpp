@@ -30,7 +30,8 @@ void append_indented(Out& out, std::string_view value, std::size_t indent) {
     out += '\n';
     bool first = true;
     auto separate = [&] {
-        if (!first) out += ",\n";
+        if (!first)
+            out += ",\n";
         first = false;
         append_indent(out, inner);
     };
@@ -56,7 +57,8 @@ void append_indented(Out& out, std::string_view value, std::size_t indent) {
 
 std::size_t written_value_end(std::string_view text, std::size_t at) {
     const char c = text[at];
-    if (c == '"') return string_end(text, at);
+    if (c == '"')
+        return string_end(text, at);
     if (c == '{' || c == '[') {
         std::size_t depth = 0;
         std::size_t i = at;
@@ -66,7 +68,8 @@ std::size_t written_value_end(std::string_view text, std::size_t at) {
                 i = string_end(text, i);
                 continue;
             }
-            if (d == '{' || d == '[') ++depth;
+            if (d == '{' || d == '[')
+                ++depth;
             else if ((d == '}' || d == ']') && --depth == 0)
                 return i + 1;
             ++i;

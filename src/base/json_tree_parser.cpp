@@ -24,7 +24,8 @@ public:
             return;
         }
         members_.emplace_back(std::move(key), std::move(value));
-        if (!slots_.empty()) insert(members_.size() - 1);
+        if (!slots_.empty())
+            insert(members_.size() - 1);
         else if (members_.size() > kDirectSearchLimit)
             rebuild(64);
     }
@@ -49,13 +50,16 @@ private:
     std::size_t find(const std::string& key) const {
         if (slots_.empty()) {
             for (std::size_t i = 0; i < members_.size(); ++i)
-                if (members_[i].first == key) return i;
+                if (members_[i].first == key)
+                    return i;
             return kNone;
         }
         std::size_t mask = slots_.size() - 1;
         for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
-            if (slots_[s] == 0) return kNone;
-            if (members_[slots_[s] - 1].first == key) return slots_[s] - 1;
+            if (slots_[s] == 0)
+                return kNone;
+            if (members_[slots_[s] - 1].first == key)
+                return slots_[s] - 1;
         }
     }
 
@@ -92,17 +96,21 @@ using namespace json_reader_detail;
 std::optional<Expected<Json>> JsonReader::parse_scalar(unsigned char c) {
     if (c == 'n') {
         eat();
-        if (auto s = parse_ident("ull"); !s) return Expected<Json>(Error{s.error()});
+        if (auto s = parse_ident("ull"); !s)
+            return Expected<Json>(Error{s.error()});
         return Expected<Json>(Json(nullptr));
     }
     if (c == 't' || c == 'f') {
         eat();
-        if (auto s = parse_ident(c == 't' ? "rue" : "alse"); !s) return Expected<Json>(Error{s.error()});
+        if (auto s = parse_ident(c == 't' ? "rue" : "alse"); !s)
+            return Expected<Json>(Error{s.error()});
         return Expected<Json>(Json(c == 't'));
     }
-    if (c != '-' && !(c >= '0' && c <= '9')) return std::nullopt;
+    if (c != '-' && !(c >= '0' && c <= '9'))
+        return std::nullopt;
     auto n = parse_number();
-    if (!n) return Expected<Json>(Error{n.error()});
+    if (!n)
+        return Expected<Json>(Error{n.error()});
     switch (n->kind) {
         case Number::Unsigned: return Expected<Json>(Json(n->u));
         case Number::Signed: return Expected<Json>(Json(n->i));
@@ -113,7 +121,8 @@ std::optional<Expected<Json>> JsonReader::parse_scalar(unsigned char c) {
 
 Expected<Json> JsonReader::parse_value(int) {
     auto c = skip_whitespace();
-    if (!c) return peek_error(kEofValue);
+    if (!c)
+        return peek_error(kEofValue);
     switch (*c) {
         case '"': {
             eat();
@@ -139,7 +148,8 @@ Expected<Json> JsonReader::parse_value(int) {
             return members.take();
         }
         default:
-            if (auto scalar = parse_scalar(*c)) return std::move(*scalar);
+            if (auto scalar = parse_scalar(*c))
+                return std::move(*scalar);
             return peek_error(kExpectedValue);
     }
 }
@@ -149,7 +159,8 @@ Expected<Json> JsonReader::read_value() { return parse_value(0); }
 Expected<Json> parse_json_text(std::string_view text) {
     JsonReader reader(BorrowedText{text});
     auto value = reader.read_value();
-    if (!value) return value;
+    if (!value)
+        return value;
     ORVANE_TRY(reader.finish());
     return value;
 }

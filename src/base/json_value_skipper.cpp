@@ -12,16 +12,20 @@ using namespace json_reader_detail;
 Status JsonReader::skip_string_body() {
     while (true) {
         auto c = peek();
-        if (!c) return error(kEofString);
+        if (!c)
+            return error(kEofString);
         if (*c == '"') {
             eat();
             return ok_status();
         }
-        if (*c < 0x20) return error(kControlCharacter);
+        if (*c < 0x20)
+            return error(kControlCharacter);
         eat();
-        if (*c != '\\') continue;
+        if (*c != '\\')
+            continue;
         auto e = next();
-        if (!e) return error(kEofString);
+        if (!e)
+            return error(kEofString);
         switch (*e) {
             case '"':
             case '\\':
@@ -39,7 +43,8 @@ Status JsonReader::skip_string_body() {
                 for (int k = 0; k < 4; ++k) {
                     int h = hex_value(static_cast<unsigned char>(text_[index_]));
                     ++index_;
-                    if (h < 0) return error(kInvalidEscape);
+                    if (h < 0)
+                        return error(kInvalidEscape);
                 }
                 break;
             default: return error(kInvalidEscape);
@@ -50,9 +55,11 @@ Status JsonReader::skip_string_body() {
 Status JsonReader::skip_number() {
     // The first character is taken only when there is one.
     auto first = peek();
-    if (first) eat();
+    if (first)
+        eat();
     if (first == '0') {
-        if (is_digit(peek())) return peek_error(kInvalidNumber);
+        if (is_digit(peek()))
+            return peek_error(kInvalidNumber);
     } else if (first && *first >= '1' && *first <= '9') {
         while (is_digit(peek())) eat();
     } else {
@@ -60,15 +67,19 @@ Status JsonReader::skip_number() {
     }
     if (peek() == '.') {
         eat();
-        if (!is_digit(peek())) return peek_error(kInvalidNumber);
+        if (!is_digit(peek()))
+            return peek_error(kInvalidNumber);
         while (is_digit(peek())) eat();
     }
     if (peek() == 'e' || peek() == 'E') {
         eat();
-        if (peek() == '+' || peek() == '-') eat();
+        if (peek() == '+' || peek() == '-')
+            eat();
         auto d = peek();
-        if (d) eat();
-        if (!is_digit(d)) return error(kInvalidNumber);
+        if (d)
+            eat();
+        if (!is_digit(d))
+            return error(kInvalidNumber);
         while (is_digit(peek())) eat();
     }
     return ok_status();
@@ -80,7 +91,8 @@ Status JsonReader::skip_value() {
     std::optional<unsigned char> enclosing;
     while (true) {
         auto c = skip_whitespace();
-        if (!c) return peek_error(kEofValue);
+        if (!c)
+            return peek_error(kEofValue);
         std::optional<unsigned char> opened;
         switch (*c) {
             case 'n':
@@ -88,27 +100,33 @@ Status JsonReader::skip_value() {
             case 'f': {
                 eat();
                 auto s = parse_ident(*c == 'n' ? "ull" : *c == 't' ? "rue" : "alse");
-                if (!s) return s;
+                if (!s)
+                    return s;
                 break;
             }
             case '-':
                 eat();
-                if (auto s = skip_number(); !s) return s;
+                if (auto s = skip_number(); !s)
+                    return s;
                 break;
             case '"':
                 eat();
-                if (auto s = skip_string_body(); !s) return s;
+                if (auto s = skip_string_body(); !s)
+                    return s;
                 break;
             case '[':
             case '{':
-                if (enclosing) outer.push_back(*enclosing);
+                if (enclosing)
+                    outer.push_back(*enclosing);
                 enclosing.reset();
                 eat();
                 opened = *c;
                 break;
             default:
-                if (*c < '0' || *c > '9') return peek_error(kExpectedValue);
-                if (auto s = skip_number(); !s) return s;
+                if (*c < '0' || *c > '9')
+                    return peek_error(kExpectedValue);
+                if (auto s = skip_number(); !s)
+                    return s;
         }
 
         bool accept_comma;
@@ -130,32 +148,40 @@ Status JsonReader::skip_value() {
 
         while (true) {
             auto d = skip_whitespace();
-            if (!d) return peek_error(frame == '[' ? kEofList : kEofObject);
+            if (!d)
+                return peek_error(frame == '[' ? kEofList : kEofObject);
             if (*d == ',' && accept_comma) {
                 eat();
                 break;
             }
             if ((*d == ']' && frame == '[') || (*d == '}' && frame == '{')) {
                 eat();
-                if (outer.empty()) return ok_status();
+                if (outer.empty())
+                    return ok_status();
                 frame = outer.back();
                 outer.pop_back();
                 accept_comma = true;
                 continue;
             }
-            if (accept_comma) return peek_error(frame == '[' ? kListCommaOrEnd : kObjectCommaOrEnd);
+            if (accept_comma)
+                return peek_error(frame == '[' ? kListCommaOrEnd : kObjectCommaOrEnd);
             break;
         }
 
         if (frame == '{') {
             auto k = skip_whitespace();
-            if (!k) return peek_error(kEofObject);
-            if (*k != '"') return peek_error(kKeyMustBeString);
+            if (!k)
+                return peek_error(kEofObject);
+            if (*k != '"')
+                return peek_error(kKeyMustBeString);
             eat();
-            if (auto s = skip_string_body(); !s) return s;
+            if (auto s = skip_string_body(); !s)
+                return s;
             auto colon = skip_whitespace();
-            if (!colon) return peek_error(kEofObject);
-            if (*colon != ':') return peek_error(kExpectedColon);
+            if (!colon)
+                return peek_error(kEofObject);
+            if (*colon != ':')
+                return peek_error(kExpectedColon);
             eat();
         }
         enclosing = frame;

@@ -42,13 +42,15 @@ inline Status ok_status() { return Unit{}; }
 }  // namespace orvane
 
 // Answers the error of `expr` (a variable or a call) from the enclosing function.
-#define ORVANE_TRY(expr)                                                                                  \
-    do {                                                                                                  \
-        if (auto&& orvane_tried_ = (expr); !orvane_tried_) return ::orvane::Error{orvane_tried_.error()}; \
+#define ORVANE_TRY(expr)                                   \
+    do {                                                   \
+        if (auto&& orvane_tried_ = (expr); !orvane_tried_) \
+            return ::orvane::Error{orvane_tried_.error()}; \
     } while (false)
 
 // Declares `name` as the value of `expr`, or answers its error from the enclosing function.
-#define ORVANE_TRY_LET(name, expr)                                         \
-    auto name##_or_error = (expr);                                         \
-    if (!name##_or_error) return ::orvane::Error{name##_or_error.error()}; \
+#define ORVANE_TRY_LET(name, expr)                       \
+    auto name##_or_error = (expr);                       \
+    if (!name##_or_error)                                \
+        return ::orvane::Error{name##_or_error.error()}; \
     auto name = std::move(*name##_or_error)

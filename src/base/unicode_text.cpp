@@ -15,14 +15,17 @@ namespace {
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size_t* invalid_prefix = nullptr) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     auto invalid = [&](std::size_t prefix) -> std::size_t {
-        if (invalid_prefix) *invalid_prefix = prefix;
+        if (invalid_prefix)
+            *invalid_prefix = prefix;
         return 0;
     };
     unsigned char c = byte(i);
-    if (c < 0x80) return 1;
+    if (c < 0x80)
+        return 1;
     std::size_t len;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
     else if (c == 0xE0) {
         len = 3;
         lo = 0xA0;
@@ -43,9 +46,11 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size
         hi = 0x8F;
     } else
         return invalid(1);
-    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return invalid(1);
+    if (i + 1 >= text.size() || byte(i + 1) < lo || byte(i + 1) > hi)
+        return invalid(1);
     for (std::size_t k = 2; k < len; ++k) {
-        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) return invalid(k);
+        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80)
+            return invalid(k);
     }
     return len;
 }
@@ -74,7 +79,8 @@ std::string to_upper_unicode(std::string_view utf8) {
     std::size_t length = 0;
     uint8_t* mapped =
         u8_toupper(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), nullptr, nullptr, nullptr, &length);
-    if (!mapped) return std::string(utf8);
+    if (!mapped)
+        return std::string(utf8);
     std::string out(reinterpret_cast<const char*>(mapped), length);
     std::free(mapped);
     return out;
@@ -92,21 +98,25 @@ std::string_view trim_unicode_white_space(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         ucs4_t c = 0;
         int len = u8_mbtouc(&c, s + i, utf8.size() - i);  // a malformed sequence gives U+FFFD
-        if (len <= 0) len = 1;
+        if (len <= 0)
+            len = 1;
         if (!is_unicode_white_space(c)) {
-            if (begin == utf8.size()) begin = i;
+            if (begin == utf8.size())
+                begin = i;
             end = i + static_cast<std::size_t>(len);
         }
         i += static_cast<std::size_t>(len);
     }
-    if (begin >= end) return {};
+    if (begin >= end)
+        return {};
     return utf8.substr(begin, end - begin);
 }
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = utf8_sequence_length(text, i);
-        if (len == 0) return false;
+        if (len == 0)
+            return false;
         i += len;
     }
     return true;

@@ -34,14 +34,16 @@ std::u32string decode_utf8(std::string_view text) {
         bool ok = len != 0 && i + len <= text.size();
         for (std::size_t k = 1; ok && k < len; ++k) {
             auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80) ok = false;
+            if ((b & 0xC0) != 0x80)
+                ok = false;
             else
                 cp = (cp << 6) | (b & 0x3F);
         }
         if (ok) {
             // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
             static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            if (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) ok = false;
+            if (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+                ok = false;
         }
         if (!ok) {
             out.push_back(0xFFFD);
@@ -93,14 +95,20 @@ bool is_forbidden_domain(char32_t c) { return is_forbidden_host(c) || c <= 0x1F 
 enum class EncodeSet { C0, Fragment, Query, SpecialQuery, Path, Userinfo };
 
 bool in_encode_set(char32_t c, EncodeSet set) {
-    if (c <= 0x1F || c > 0x7E) return true;
-    if (set == EncodeSet::C0) return false;
-    if (set == EncodeSet::Fragment) return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    if (c <= 0x1F || c > 0x7E)
+        return true;
+    if (set == EncodeSet::C0)
+        return false;
+    if (set == EncodeSet::Fragment)
+        return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
     bool query = c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    if (set == EncodeSet::Query) return query;
-    if (set == EncodeSet::SpecialQuery) return query || c == '\'';
+    if (set == EncodeSet::Query)
+        return query;
+    if (set == EncodeSet::SpecialQuery)
+        return query || c == '\'';
     bool path = query || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
-    if (set == EncodeSet::Path) return path;
+    if (set == EncodeSet::Path)
+        return path;
     return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
 }
 
@@ -153,7 +161,8 @@ std::string serialize_ipv4(std::uint32_t address) {
 
 // One IPv4 part: decimal, 0x-hex or 0-octal. nullopt on failure; values are capped, not wrapped.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
-    if (input.empty()) return std::nullopt;
+    if (input.empty())
+        return std::nullopt;
     int radix = 10;
     if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
         input.remove_prefix(2);
@@ -162,12 +171,14 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
         input.remove_prefix(1);
         radix = 8;
     }
-    if (input.empty()) return 0;
+    if (input.empty())
+        return 0;
     std::uint64_t value = 0;
     for (char ch : input) {
         auto c = static_cast<unsigned char>(ch);
         int digit;
-        if (radix == 16 && is_ascii_hex(c)) digit = hex_value(c);
+        if (radix == 16 && is_ascii_hex(c))
+            digit = hex_value(c);
         else if (radix == 10 && is_ascii_digit(c))
             digit = c - '0';
         else if (radix == 8 && c >= '0' && c <= '7')
@@ -175,7 +186,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
         else
             return std::nullopt;
         value = value * radix + digit;
-        if (value > (std::uint64_t{1} << 40)) value = std::uint64_t{1} << 40;  // far past any valid part
+        if (value > (std::uint64_t{1} << 40))
+            value = std::uint64_t{1} << 40;  // far past any valid part
     }
     return value;
 }
@@ -197,29 +209,36 @@ std::vector<std::string_view> split_dots(std::string_view text) {
 bool ends_in_a_number(std::string_view text) {
     auto parts = split_dots(text);
     if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
+        if (parts.size() == 1)
+            return false;
         parts.pop_back();
     }
     std::string_view last = parts.back();
-    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos)
+        return true;
     return parse_ipv4_number(last).has_value();
 }
 
 Expected<Host> parse_ipv4(std::string_view text) {
     auto parts = split_dots(text);
-    if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-    if (parts.size() > 4) return Error{kInvalidIPv4};
+    if (parts.back().empty() && parts.size() > 1)
+        parts.pop_back();
+    if (parts.size() > 4)
+        return Error{kInvalidIPv4};
     std::vector<std::uint64_t> numbers;
     for (auto part : parts) {
         auto n = parse_ipv4_number(part);
-        if (!n) return Error{kInvalidIPv4};
+        if (!n)
+            return Error{kInvalidIPv4};
         numbers.push_back(*n);
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-        if (numbers[i] > 255) return Error{kInvalidIPv4};
+        if (numbers[i] > 255)
+            return Error{kInvalidIPv4};
     }
     std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
-    if (numbers.back() >= limit) return Error{kInvalidIPv4};
+    if (numbers.back() >= limit)
+        return Error{kInvalidIPv4};
     std::uint64_t address = numbers.back();
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
     return Host{HostKind::IPv4, serialize_ipv4(static_cast<std::uint32_t>(address))};
@@ -232,14 +251,17 @@ Expected<Host> parse_ipv6(std::u32string_view input) {
     std::size_t p = 0;
     auto at = [&](std::size_t i) -> char32_t { return i < input.size() ? input[i] : kEof; };
     if (at(p) == ':') {
-        if (at(p + 1) != ':') return Error{kInvalidIPv6};
+        if (at(p + 1) != ':')
+            return Error{kInvalidIPv6};
         p += 2;
         compress = ++piece_index;
     }
     while (at(p) != kEof) {
-        if (piece_index == 8) return Error{kInvalidIPv6};
+        if (piece_index == 8)
+            return Error{kInvalidIPv6};
         if (at(p) == ':') {
-            if (compress != -1) return Error{kInvalidIPv6};
+            if (compress != -1)
+                return Error{kInvalidIPv6};
             ++p;
             compress = ++piece_index;
             continue;
@@ -252,37 +274,46 @@ Expected<Host> parse_ipv6(std::u32string_view input) {
             ++length;
         }
         if (at(p) == '.') {
-            if (length == 0) return Error{kInvalidIPv6};
+            if (length == 0)
+                return Error{kInvalidIPv6};
             p -= length;
-            if (piece_index > 6) return Error{kInvalidIPv6};
+            if (piece_index > 6)
+                return Error{kInvalidIPv6};
             int numbers_seen = 0;
             while (at(p) != kEof) {
                 int ipv4_piece = -1;
                 if (numbers_seen > 0) {
-                    if (at(p) == '.' && numbers_seen < 4) ++p;
+                    if (at(p) == '.' && numbers_seen < 4)
+                        ++p;
                     else
                         return Error{kInvalidIPv6};
                 }
-                if (!is_ascii_digit(at(p))) return Error{kInvalidIPv6};
+                if (!is_ascii_digit(at(p)))
+                    return Error{kInvalidIPv6};
                 while (is_ascii_digit(at(p))) {
                     int number = static_cast<int>(at(p) - '0');
-                    if (ipv4_piece == -1) ipv4_piece = number;
+                    if (ipv4_piece == -1)
+                        ipv4_piece = number;
                     else if (ipv4_piece == 0)
                         return Error{kInvalidIPv6};
                     else
                         ipv4_piece = ipv4_piece * 10 + number;
-                    if (ipv4_piece > 255) return Error{kInvalidIPv6};
+                    if (ipv4_piece > 255)
+                        return Error{kInvalidIPv6};
                     ++p;
                 }
                 address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
                 ++numbers_seen;
-                if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
+                if (numbers_seen == 2 || numbers_seen == 4)
+                    ++piece_index;
             }
-            if (numbers_seen != 4) return Error{kInvalidIPv6};
+            if (numbers_seen != 4)
+                return Error{kInvalidIPv6};
             break;
         } else if (at(p) == ':') {
             ++p;
-            if (at(p) == kEof) return Error{kInvalidIPv6};
+            if (at(p) == kEof)
+                return Error{kInvalidIPv6};
         } else if (at(p) != kEof) {
             return Error{kInvalidIPv6};
         }
@@ -320,7 +351,8 @@ Expected<Host> parse_ipv6(std::u32string_view input) {
     bool ignore0 = false;
     static constexpr char kHex[] = "0123456789abcdef";
     for (int i = 0; i < 8; ++i) {
-        if (ignore0 && address[i] == 0) continue;
+        if (ignore0 && address[i] == 0)
+            continue;
         ignore0 = false;
         if (best_start == i) {
             out += i == 0 ? "::" : ":";
@@ -334,7 +366,8 @@ Expected<Host> parse_ipv6(std::u32string_view input) {
             v >>= 4;
         } while (v != 0);
         out += piece;
-        if (i != 7) out += ":";
+        if (i != 7)
+            out += ":";
     }
     out += "]";
     return Host{HostKind::IPv6, out};
@@ -342,7 +375,8 @@ Expected<Host> parse_ipv6(std::u32string_view input) {
 
 Expected<Host> parse_opaque_host(std::u32string_view input) {
     for (char32_t c : input) {
-        if (is_forbidden_host(c)) return Error{kInvalidDomainCharacter};
+        if (is_forbidden_host(c))
+            return Error{kInvalidDomainCharacter};
     }
     std::string out;
     for (char32_t c : input) percent_encode_into(out, c, EncodeSet::C0);
@@ -351,7 +385,8 @@ Expected<Host> parse_opaque_host(std::u32string_view input) {
 
 bool is_ascii(std::string_view text) {
     for (unsigned char c : text) {
-        if (c >= 0x80) return false;
+        if (c >= 0x80)
+            return false;
     }
     return true;
 }
@@ -383,10 +418,12 @@ Expected<std::string> domain_to_ascii(const std::string& domain) {
         for (char c : domain) lowered.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
         bool a_label = false;
         for (auto label : split_dots(lowered)) a_label = a_label || label.substr(0, 4) == "xn--";
-        if (!a_label) return lowered;
+        if (!a_label)
+            return lowered;
     }
     const UIDNA* idna = url_idna();
-    if (!idna || domain.size() > static_cast<std::size_t>(INT32_MAX / 2)) return Error{kInvalidIdn};
+    if (!idna || domain.size() > static_cast<std::size_t>(INT32_MAX / 2))
+        return Error{kInvalidIdn};
     std::string out(domain.size() + 64, '\0');
     UIDNAInfo info;
     UErrorCode status;
@@ -396,26 +433,32 @@ Expected<std::string> domain_to_ascii(const std::string& domain) {
         status = U_ZERO_ERROR;
         length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), out.data(),
                                         static_cast<std::int32_t>(out.size()), &info, &status);
-        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        if (status != U_BUFFER_OVERFLOW_ERROR)
+            break;
         out.assign(static_cast<std::size_t>(length), '\0');
     }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0 || length <= 0) return Error{kInvalidIdn};
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0 || length <= 0)
+        return Error{kInvalidIdn};
     out.resize(static_cast<std::size_t>(length));
     return out;
 }
 
 Expected<Host> parse_host(std::u32string_view input, bool is_opaque) {
     if (!input.empty() && input[0] == '[') {
-        if (input.back() != ']' || input.size() < 2) return Error{kInvalidIPv6};
+        if (input.back() != ']' || input.size() < 2)
+            return Error{kInvalidIPv6};
         return parse_ipv6(input.substr(1, input.size() - 2));
     }
-    if (is_opaque) return parse_opaque_host(input);
+    if (is_opaque)
+        return parse_opaque_host(input);
     // Decoded bytes that are not UTF-8 become U+FFFD (which no domain may hold).
     ORVANE_TRY_LET(ascii, domain_to_ascii(encode_utf8(decode_utf8(percent_decode(encode_utf8(input))))));
     for (unsigned char c : ascii) {
-        if (is_forbidden_domain(c)) return Error{kInvalidDomainCharacter};
+        if (is_forbidden_domain(c))
+            return Error{kInvalidDomainCharacter};
     }
-    if (ends_in_a_number(ascii)) return parse_ipv4(ascii);
+    if (ends_in_a_number(ascii))
+        return parse_ipv4(ascii);
     return Host{HostKind::Domain, ascii};
 }
 
@@ -432,8 +475,10 @@ bool is_double_dot(std::string_view s) {
 }
 
 void shorten_path(Url& url) {
-    if (url.scheme == "file" && url.path.size() == 1 && is_windows_drive_letter(url.path[0], true)) return;
-    if (!url.path.empty()) url.path.pop_back();
+    if (url.scheme == "file" && url.path.size() == 1 && is_windows_drive_letter(url.path[0], true))
+        return;
+    if (!url.path.empty())
+        url.path.pop_back();
 }
 
 enum class State {
@@ -459,16 +504,20 @@ enum class State {
 }  // namespace
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") return 80;
-    if (scheme == "https" || scheme == "wss") return 443;
-    if (scheme == "ftp") return 21;
+    if (scheme == "http" || scheme == "ws")
+        return 80;
+    if (scheme == "https" || scheme == "wss")
+        return 443;
+    if (scheme == "ftp")
+        return 21;
     return std::nullopt;
 }
 
 bool Url::is_special() const { return is_special_scheme(scheme); }
 
 std::string Url::path_text() const {
-    if (opaque_path) return path.empty() ? std::string() : path[0];
+    if (opaque_path)
+        return path.empty() ? std::string() : path[0];
     std::string out;
     for (const auto& segment : path) out += "/" + segment;
     return out;
@@ -480,28 +529,35 @@ std::string Url::href() const {
         out += "//";
         if (!username.empty() || !password.empty()) {
             out += username;
-            if (!password.empty()) out += ":" + password;
+            if (!password.empty())
+                out += ":" + password;
             out += "@";
         }
         out += *host;
-        if (port) out += ":" + std::to_string(*port);
+        if (port)
+            out += ":" + std::to_string(*port);
     }
-    if (!host && !opaque_path && path.size() > 1 && path[0].empty()) out += "/.";
+    if (!host && !opaque_path && path.size() > 1 && path[0].empty())
+        out += "/.";
     out += path_text();
-    if (query) out += "?" + *query;
-    if (fragment) out += "#" + *fragment;
+    if (query)
+        out += "?" + *query;
+    if (fragment)
+        out += "#" + *fragment;
     return out;
 }
 
 std::string Url::origin() const {
     if (scheme == "blob") {
         auto inner = parse_url(path_text());
-        if (inner && (inner->scheme == "http" || inner->scheme == "https")) return inner->origin();
+        if (inner && (inner->scheme == "http" || inner->scheme == "https"))
+            return inner->origin();
         return "null";
     }
     if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp") {
         std::string out = scheme + "://" + host.value_or("");
-        if (port) out += ":" + std::to_string(*port);
+        if (port)
+            out += ":" + std::to_string(*port);
         return out;
     }
     return "null";
@@ -515,7 +571,8 @@ Expected<Url> parse_url(std::string_view text) {
     while (end > begin && raw[end - 1] <= 0x20) --end;
     std::u32string input;
     for (std::size_t i = begin; i < end; ++i) {
-        if (raw[i] != 0x09 && raw[i] != 0x0A && raw[i] != 0x0D) input.push_back(raw[i]);
+        if (raw[i] != 0x09 && raw[i] != 0x0A && raw[i] != 0x0D)
+            input.push_back(raw[i]);
     }
 
     Url url;
@@ -590,7 +647,8 @@ Expected<Url> parse_url(std::string_view text) {
                 break;
             case State::Authority:
                 if (c == '@') {
-                    if (at_sign_seen) host_buffer.insert(0, U"%40");
+                    if (at_sign_seen)
+                        host_buffer.insert(0, U"%40");
                     at_sign_seen = true;
                     for (char32_t cp : host_buffer) {
                         if (cp == ':' && !password_token_seen) {
@@ -601,7 +659,8 @@ Expected<Url> parse_url(std::string_view text) {
                     }
                     host_buffer.clear();
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
-                    if (at_sign_seen && host_buffer.empty()) return Error{kEmptyHost};
+                    if (at_sign_seen && host_buffer.empty())
+                        return Error{kEmptyHost};
                     p -= static_cast<std::ptrdiff_t>(host_buffer.size()) + 1;
                     host_buffer.clear();
                     state = State::Host;
@@ -611,7 +670,8 @@ Expected<Url> parse_url(std::string_view text) {
                 break;
             case State::Host:
                 if (c == ':' && !inside_brackets) {
-                    if (host_buffer.empty()) return Error{kEmptyHost};
+                    if (host_buffer.empty())
+                        return Error{kEmptyHost};
                     ORVANE_TRY_LET(host, parse_host(host_buffer, !url.is_special()));
                     url.host = host.text;
                     url.host_kind = host.kind;
@@ -619,7 +679,8 @@ Expected<Url> parse_url(std::string_view text) {
                     state = State::Port;
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
                     --p;
-                    if (url.is_special() && host_buffer.empty()) return Error{kEmptyHost};
+                    if (url.is_special() && host_buffer.empty())
+                        return Error{kEmptyHost};
                     if (host_buffer.empty()) {
                         url.host = std::string();
                         url.host_kind = HostKind::Empty;
@@ -631,8 +692,10 @@ Expected<Url> parse_url(std::string_view text) {
                     host_buffer.clear();
                     state = State::PathStart;
                 } else {
-                    if (c == '[') inside_brackets = true;
-                    if (c == ']') inside_brackets = false;
+                    if (c == '[')
+                        inside_brackets = true;
+                    if (c == ']')
+                        inside_brackets = false;
                     host_buffer.push_back(c);
                 }
                 break;
@@ -643,9 +706,11 @@ Expected<Url> parse_url(std::string_view text) {
                     if (!buffer.empty()) {
                         std::size_t digits = buffer.find_first_not_of('0');
                         std::string significant = digits == std::string::npos ? "0" : buffer.substr(digits);
-                        if (significant.size() > 5 || std::stoul(significant) > 65535) return Error{kInvalidPort};
+                        if (significant.size() > 5 || std::stoul(significant) > 65535)
+                            return Error{kInvalidPort};
                         auto port = static_cast<std::uint16_t>(std::stoul(significant));
-                        if (default_port(url.scheme) == port) url.port.reset();
+                        if (default_port(url.scheme) == port)
+                            url.port.reset();
                         else
                             url.port = port;
                         buffer.clear();
@@ -703,7 +768,8 @@ Expected<Url> parse_url(std::string_view text) {
             case State::PathStart:
                 if (url.is_special()) {
                     state = State::Path;
-                    if (c != '/' && c != '\\') --p;
+                    if (c != '/' && c != '\\')
+                        --p;
                 } else if (c == '?') {
                     url.query = std::string();
                     state = State::Query;
@@ -712,7 +778,8 @@ Expected<Url> parse_url(std::string_view text) {
                     state = State::Fragment;
                 } else if (c != kEof) {
                     state = State::Path;
-                    if (c != '/') --p;
+                    if (c != '/')
+                        --p;
                 }
                 break;
             case State::Path: {
@@ -720,7 +787,8 @@ Expected<Url> parse_url(std::string_view text) {
                 if (c == kEof || slash || c == '?' || c == '#') {
                     if (is_double_dot(buffer)) {
                         shorten_path(url);
-                        if (!slash) url.path.emplace_back();
+                        if (!slash)
+                            url.path.emplace_back();
                     } else if (is_single_dot(buffer) && !slash) {
                         url.path.emplace_back();
                     } else if (!is_single_dot(buffer)) {
@@ -768,10 +836,12 @@ Expected<Url> parse_url(std::string_view text) {
                 }
                 break;
             case State::Fragment:
-                if (c != kEof) percent_encode_into(*url.fragment, c, EncodeSet::Fragment);
+                if (c != kEof)
+                    percent_encode_into(*url.fragment, c, EncodeSet::Fragment);
                 break;
         }
-        if (p >= n) break;  // the run ended on the end of the input
+        if (p >= n)
+            break;  // the run ended on the end of the input
     }
     return url;
 }

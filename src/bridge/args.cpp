@@ -17,20 +17,27 @@ Expected<ArgValue> decode_arg(const Json& args, std::string_view command, const 
     const Json* value = nullptr;
     if (args.is_object()) {
         auto it = args.find(spec.key);
-        if (it != args.end()) value = &*it;
+        if (it != args.end())
+            value = &*it;
     }
     switch (spec.kind) {
         case ArgKind::Text:
-            if (!value) return Error{missing(command, spec.key)};
-            if (!value->is_string()) return Error{wrong_type(*value, "a string")};
+            if (!value)
+                return Error{missing(command, spec.key)};
+            if (!value->is_string())
+                return Error{wrong_type(*value, "a string")};
             return ArgValue{value->get<std::string>()};
         case ArgKind::Boolean:
-            if (!value) return Error{missing(command, spec.key)};
-            if (!value->is_boolean()) return Error{wrong_type(*value, "a boolean")};
+            if (!value)
+                return Error{missing(command, spec.key)};
+            if (!value->is_boolean())
+                return Error{wrong_type(*value, "a boolean")};
             return ArgValue{value->get<bool>()};
         case ArgKind::UnsignedInteger:
-            if (!value) return Error{missing(command, spec.key)};
-            if (value->is_number_unsigned()) return ArgValue{value->get<std::uint64_t>()};
+            if (!value)
+                return Error{missing(command, spec.key)};
+            if (value->is_number_unsigned())
+                return ArgValue{value->get<std::uint64_t>()};
             if (value->is_number_integer()) {
                 if (value->get<std::int64_t>() >= 0)
                     return ArgValue{static_cast<std::uint64_t>(value->get<std::int64_t>())};
@@ -38,11 +45,14 @@ Expected<ArgValue> decode_arg(const Json& args, std::string_view command, const 
             }
             return Error{wrong_type(*value, "u64")};
         case ArgKind::OptionalText:
-            if (!value || value->is_null()) return ArgValue{std::optional<std::string>{}};
-            if (!value->is_string()) return Error{wrong_type(*value, "a string")};
+            if (!value || value->is_null())
+                return ArgValue{std::optional<std::string>{}};
+            if (!value->is_string())
+                return Error{wrong_type(*value, "a string")};
             return ArgValue{std::optional<std::string>{value->get<std::string>()}};
         case ArgKind::JsonValue:
-            if (!value) return Error{missing(command, spec.key)};
+            if (!value)
+                return Error{missing(command, spec.key)};
             return ArgValue{*value};
     }
     return Error{"unknown argument kind"};

@@ -8,9 +8,11 @@
 namespace orvane {
 
 std::optional<std::string> refusal_of(const CommandRow& row) {
-    if (!row.gate.dev_only_refusal) return std::nullopt;
+    if (!row.gate.dev_only_refusal)
+        return std::nullopt;
     std::string text = row.gate.dev_only_refusal;
-    if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, row.name);
+    if (auto at = text.find("{}"); at != std::string::npos)
+        text.replace(at, 2, row.name);
     return text;
 }
 
@@ -21,9 +23,11 @@ CommandResult dispatch_command(CommandContext& context, const std::string& name,
 CommandResult dispatch_command(const std::vector<CommandRow>& table, CommandContext& context, const std::string& name,
                                const Json& args) {
     ORVANE_TRY_LET(answer, answer_command(table, context, name, args));
-    if (auto* value = std::get_if<Json>(&answer)) return std::move(*value);
+    if (auto* value = std::get_if<Json>(&answer))
+        return std::move(*value);
     auto value = parse_json_text(std::get<WrittenJson>(answer).text);
-    if (!value) return Error{"command " + name + " answered malformed JSON: " + value.error()};
+    if (!value)
+        return Error{"command " + name + " answered malformed JSON: " + value.error()};
     return value;
 }
 
@@ -40,7 +44,8 @@ CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContex
             break;
         }
     }
-    if (!row) return Error{"command " + name + " not found"};
+    if (!row)
+        return Error{"command " + name + " not found"};
 
     std::vector<ArgValue> values;
     values.reserve(row->args.size());
@@ -54,7 +59,8 @@ CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContex
 
     if (auto refusal = refusal_of(*row)) {
         ORVANE_TRY_LET(mode, current_launcher_mode(context.state));
-        if (mode != "dev") return Error{std::move(*refusal)};
+        if (mode != "dev")
+            return Error{std::move(*refusal)};
     }
 
     // An unexpected failure inside a body rejects the call; a lock it held is marked broken

@@ -36,9 +36,11 @@ std::string non_text_message_reply() { return error_reply("invalid command messa
 void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out) {
     try {
         auto parsed = parse_json_text(message);
-        if (!parsed) return void(out << error_reply("invalid command message: " + parsed.error()));
+        if (!parsed)
+            return void(out << error_reply("invalid command message: " + parsed.error()));
         Json& call = *parsed;
-        if (!call.is_object()) return void(out << error_reply("invalid command message: expected an object"));
+        if (!call.is_object())
+            return void(out << error_reply("invalid command message: expected an object"));
         auto name = call.find("command");
         if (name == call.end() || !name->is_string()) {
             return void(out << error_reply("invalid command message: the command name must be a string"));
@@ -47,10 +49,12 @@ void write_page_answer(CommandContext& context, std::string_view message, std::o
         Json arguments = args == call.end() ? Json(nullptr) : std::move(*args);
 
         CommandAnswer answer = answer_command(context, name->get<std::string>(), arguments);
-        if (!answer) return void(out << error_reply(answer.error()));
+        if (!answer)
+            return void(out << error_reply(answer.error()));
         // {"ok":true,"value":VALUE}, as the reply object would be written.
         out << R"({"ok":true,"value":)";
-        if (auto* value = std::get_if<Json>(&*answer)) write_reply(*value, out);
+        if (auto* value = std::get_if<Json>(&*answer))
+            write_reply(*value, out);
         else
             out << std::get<WrittenJson>(*answer).text;
         out << '}';

@@ -78,7 +78,8 @@ std::string builtin_aion_game_file_text() {
                 break;
             }
         }
-        if (!replaced) text += kGameFileTemplate[i++];
+        if (!replaced)
+            text += kGameFileTemplate[i++];
     }
     return text;
 }

@@ -27,7 +27,8 @@ public:
               exceptions_(other.exceptions_) {}
         Lock& operator=(Lock&&) = delete;
         ~Lock() {
-            if (owner_ && std::uncaught_exceptions() > exceptions_) owner_->broken_ = true;
+            if (owner_ && std::uncaught_exceptions() > exceptions_)
+                owner_->broken_ = true;
         }
         // A broken member must not be touched; callers answer kPoisonedLock instead.
         bool broken() const { return owner_->broken_; }
@@ -44,7 +45,8 @@ public:
     // The lock, or kPoisonedLock when the member is broken.
     Expected<Lock> lock_or_error() {
         Lock held(*this);
-        if (held.broken()) return Error{kPoisonedLock};
+        if (held.broken())
+            return Error{kPoisonedLock};
         return Expected<Lock>(std::move(held));
     }
 

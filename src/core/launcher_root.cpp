@@ -9,7 +9,8 @@ namespace {
 // A variable counts when it is set (even empty) and its value is valid UTF-8.
 std::optional<Path> env_path(const char* name) {
     auto value = platform::env_var(name);
-    if (!value || !is_valid_utf8(*value)) return std::nullopt;
+    if (!value || !is_valid_utf8(*value))
+        return std::nullopt;
     return Path(*value);
 }
 
@@ -22,7 +23,8 @@ std::optional<Path> find_project_root(const Path& start) {
             return candidate;
         }
         Path parent = candidate.parent_path();
-        if (parent.empty() || parent == candidate) return std::nullopt;
+        if (parent.empty() || parent == candidate)
+            return std::nullopt;
         candidate = parent;
     }
 }
@@ -30,14 +32,19 @@ std::optional<Path> find_project_root(const Path& start) {
 // Recomputed on every call: a change of the current folder or the environment counts at once.
 Path resolve_launcher_root() {
     if (auto cwd = platform::current_dir()) {
-        if (auto root = find_project_root(*cwd)) return *root;
+        if (auto root = find_project_root(*cwd))
+            return *root;
     }
     if (auto exe = platform::executable_path()) {
-        if (auto root = find_project_root(*exe)) return *root;
+        if (auto root = find_project_root(*exe))
+            return *root;
     }
-    if (auto appdata = env_path("APPDATA")) return *appdata / "OrvaneLauncher";
-    if (auto local = env_path("LOCALAPPDATA")) return *local / "OrvaneLauncher";
-    if (auto home = env_path("HOME")) return *home / ".orvane-launcher";
+    if (auto appdata = env_path("APPDATA"))
+        return *appdata / "OrvaneLauncher";
+    if (auto local = env_path("LOCALAPPDATA"))
+        return *local / "OrvaneLauncher";
+    if (auto home = env_path("HOME"))
+        return *home / ".orvane-launcher";
     return platform::temp_dir() / "OrvaneLauncher";
 }
 

@@ -10,7 +10,8 @@ Expected<std::string> get_launcher_mode(AppState& state) { return current_launch
 Expected<std::string> set_launcher_mode(AppState& state, const std::string& mode) {
     ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
     if (mode == "dev") {
-        if (lock->environment != "development") return Error{kDevModeForbiddenInProduction};
+        if (lock->environment != "development")
+            return Error{kDevModeForbiddenInProduction};
     } else if (mode != "player") {
         return Error{"mode must be player or dev"};
     }

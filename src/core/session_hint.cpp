@@ -10,7 +10,8 @@ namespace orvane {
 namespace {
 
 void append_optional(std::string& out, const std::optional<std::string>& text) {
-    if (text) append_json_string(out, *text);
+    if (text)
+        append_json_string(out, *text);
     else
         out += "null";
 }
@@ -48,7 +49,8 @@ Json to_json_value(const SessionState& state) {
 
 Expected<std::string> encode_session_hint(const SessionState& state) {
     for (const auto* text : {&state.lastLoginHint, &state.warning}) {
-        if (*text && !is_valid_utf8(**text)) return Error{"invalid UTF-8 in a session text"};
+        if (*text && !is_valid_utf8(**text))
+            return Error{"invalid UTF-8 in a session text"};
     }
     std::string out = "{\n  \"rememberMe\": ";
     out += state.rememberMe ? "true" : "false";
@@ -82,9 +84,11 @@ Expected<SessionState> session_state_from_text(std::string_view text) {
 
 SessionState load_session_hint() {
     auto text = platform::read_text_file(session_hint_file_path());
-    if (!text) return default_session_state();
+    if (!text)
+        return default_session_state();
     auto state = session_state_from_text(*text);
-    if (!state) return default_session_state();
+    if (!state)
+        return default_session_state();
     return std::move(*state);
 }
 

@@ -20,9 +20,12 @@ Expected<std::vector<std::string>> list_game_ids() {
     std::vector<std::string> ids;
     for (const auto& name : names) {
         auto dot = name.rfind('.');
-        if (dot == std::string::npos || dot == 0) continue;
-        if (name.compare(dot + 1, std::string::npos, "json") != 0) continue;
-        if (!is_valid_utf8(name)) continue;
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        if (name.compare(dot + 1, std::string::npos, "json") != 0)
+            continue;
+        if (!is_valid_utf8(name))
+            continue;
         ids.push_back(name.substr(0, dot));
     }
     return ids;

@@ -64,7 +64,8 @@ std::string normalize_api_base_url(const std::string& text) {
     if (ascii_iequals(trimmed, "http://" + production_host())) {
         return "https://" + ascii_lower(production_host());
     }
-    if (ascii_iequals(trimmed, "http://" + www_host())) return "https://" + www_host();
+    if (ascii_iequals(trimmed, "http://" + www_host()))
+        return "https://" + www_host();
     return std::string(trimmed);
 }
 
@@ -96,7 +97,8 @@ Expected<std::string> encode_launcher_config(const LauncherConfig& config) {
         text += fields[i].name;
         text += "\": ";
         append_json_string(text, value);
-        if (i + 1 < fields.size()) text += ',';
+        if (i + 1 < fields.size())
+            text += ',';
         text += '\n';
     }
     text += '}';
@@ -105,7 +107,8 @@ Expected<std::string> encode_launcher_config(const LauncherConfig& config) {
 
 Status save_launcher_config_file(const LauncherConfig& config) {
     auto text = encode_launcher_config(config);
-    if (!text) return Error{"config encode error: " + text.error()};
+    if (!text)
+        return Error{"config encode error: " + text.error()};
     if (auto written = platform::write_file_atomic(launcher_config_file_path(), *text); !written) {
         return Error{"config write error: " + written.error()};
     }
@@ -129,7 +132,8 @@ Expected<LauncherConfig> load_launcher_config_file() {
     if (!text) {
         LauncherConfig defaults = default_launcher_config();
         auto encoded = encode_launcher_config(defaults);
-        if (!encoded) return Error{"config encode error: " + encoded.error()};
+        if (!encoded)
+            return Error{"config encode error: " + encoded.error()};
         (void)platform::create_dir_all(resolve_launcher_root() / "config");
         if (auto written = platform::write_file_atomic(launcher_config_file_path(), *encoded); !written) {
             return Error{"config write error: " + written.error()};
@@ -138,7 +142,8 @@ Expected<LauncherConfig> load_launcher_config_file() {
     }
 
     auto config = launcher_config_from_text(*text);
-    if (!config) return Error{"config parse error: " + config.error()};
+    if (!config)
+        return Error{"config parse error: " + config.error()};
     config->apiBaseUrl = normalize_api_base_url(config->apiBaseUrl);
     config->productionApiBaseUrl = normalize_api_base_url(config->productionApiBaseUrl);
     // Brings a hand-edited file back to the canonical layout; a failure (read-only file) is harmless.

@@ -33,7 +33,8 @@ CheckItem folder_item(const char* key, const char* caption, const std::string& c
 }
 
 CheckItem primary_program_item(const char* key, const char* caption, const GameConfig& config) {
-    if (config.clientLaunchModes.empty()) return {key, false, kNoPrimaryMode};
+    if (config.clientLaunchModes.empty())
+        return {key, false, kNoPrimaryMode};
     platform::Path exe = resolve_config_path(config.clientLaunchModes.front().exe);
     return {key, platform::is_existing_file(exe), std::string(caption) + path_text_lossy(exe)};
 }
@@ -42,7 +43,8 @@ CheckItem primary_program_item(const char* key, const char* caption, const GameC
 
 std::vector<CheckItem> collect_status_checks(const std::string& mode, const PortProbe& probe) {
     auto config = load_aion_game_config();
-    if (!config) return {{"aionConfig", false, config.error()}};
+    if (!config)
+        return {{"aionConfig", false, config.error()}};
 
     std::string host = config->serverHost ? *config->serverHost : deployment::kDefaultGameHost;
     std::string host_text = utf8_lossy(host);
@@ -63,7 +65,8 @@ std::vector<CheckItem> collect_status_checks(const std::string& mode, const Port
 
 std::vector<CheckItem> collect_client_config_checks() {
     auto config = load_aion_game_config();
-    if (!config) return {{"aionConfig", false, config.error()}};
+    if (!config)
+        return {{"aionConfig", false, config.error()}};
     return {primary_program_item("clientLauncher", "Launcher executable: ", *config),
             folder_item("clientRoot", "Client root: ", config->clientRoot)};
 }
@@ -74,18 +77,22 @@ Expected<GameStatusResult> check_game_status(AppState& state, const std::string&
         ORVANE_TRY_LET(lock, state.launcher_config.lock_or_error());
         mode = lock->mode;
     }
-    if (game_id == kConnectedGameId) return GameStatusResult{game_id, mode, collect_status_checks(mode, probe)};
-    if (game_id == "coming-soon-1") return GameStatusResult{game_id, mode, {}};
+    if (game_id == kConnectedGameId)
+        return GameStatusResult{game_id, mode, collect_status_checks(mode, probe)};
+    if (game_id == "coming-soon-1")
+        return GameStatusResult{game_id, mode, {}};
     return Error{kGameNotConnected};
 }
 
 Expected<std::vector<CheckItem>> check_game_client_config(const std::string& game_id) {
-    if (game_id != kConnectedGameId) return Error{kGameNotConnected};
+    if (game_id != kConnectedGameId)
+        return Error{kGameNotConnected};
     return collect_client_config_checks();
 }
 
 Expected<std::string> fix_game_client_config(const std::string& game_id) {
-    if (game_id != kConnectedGameId) return Error{kGameNotConnected};
+    if (game_id != kConnectedGameId)
+        return Error{kGameNotConnected};
     return Error{
         "Автоисправление production client config отключено: используйте bootstrap config и release-пакет "
         "клиента."};

@@ -15,7 +15,8 @@ std::string build_diagnostics_text(const PortProbe& probe) {
     }
     // Every Java on the search path; what is not found, and the exit status, add nothing.
     auto lookup = platform::run_and_capture("which", {"-a", "java"});
-    if (lookup) text += utf8_lossy(lookup->standard_output);
+    if (lookup)
+        text += utf8_lossy(lookup->standard_output);
     return text;
 }
 
@@ -35,8 +36,10 @@ std::vector<std::string> collect_game_log_sections() {
         // The file is read straight behind its header, so the section is its only copy.
         std::string section = "==== " + platform::path_text_lossy(path) + " ====\n";
         std::size_t header = section.size();
-        if (!platform::append_file_bytes(path, section)) continue;
-        if (!is_valid_utf8(std::string_view(section).substr(header))) continue;
+        if (!platform::append_file_bytes(path, section))
+            continue;
+        if (!is_valid_utf8(std::string_view(section).substr(header)))
+            continue;
         sections.push_back(std::move(section));
     }
     return sections;
@@ -45,7 +48,8 @@ std::vector<std::string> collect_game_log_sections() {
 Expected<std::vector<std::string>> read_game_logs(AppState& state) {
     ORVANE_TRY_LET(mode, current_launcher_mode(state));
     auto sections = collect_game_log_sections();
-    if (mode == "dev") return sections;
+    if (mode == "dev")
+        return sections;
     // Outside dev, keep only what concerns the launcher log: a section header switches the filter.
     // The header is searched in place: a section can be as large as its log.
     std::vector<std::string> kept;
@@ -54,7 +58,8 @@ Expected<std::vector<std::string>> read_game_logs(AppState& state) {
         if (item.size() >= 5 && item.compare(0, 5, "==== ") == 0) {
             keep = contains_ascii_case_insensitive(item, "launcher.log");
         }
-        if (keep) kept.push_back(std::move(item));
+        if (keep)
+            kept.push_back(std::move(item));
     }
     return kept;
 }

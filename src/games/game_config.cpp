@@ -30,7 +30,8 @@ std::function<Status(JsonReader&)> optional_into(std::optional<T>& slot, Read re
     return [&slot, read](JsonReader& r) -> Status {
         T value;
         ORVANE_TRY_LET(present, r.read_null_or([&](JsonReader& r) { return read(r, value); }));
-        if (present) slot = std::move(value);
+        if (present)
+            slot = std::move(value);
         else
             slot.reset();
         return ok_status();
@@ -88,7 +89,8 @@ Expected<GameConfig> parse_game_config_text(std::string_view text) {
                                                          config.clientLaunchModes.clear();
                                                          return r.read_seq([&](JsonReader& r) -> Status {
                                                              LaunchModeConfig mode;
-                                                             if (auto s = read_launch_mode(r, mode); !s) return s;
+                                                             if (auto s = read_launch_mode(r, mode); !s)
+                                                                 return s;
                                                              config.clientLaunchModes.push_back(std::move(mode));
                                                              return ok_status();
                                                          });
@@ -100,21 +102,26 @@ Expected<GameConfig> parse_game_config_text(std::string_view text) {
 
 Expected<GameConfig> load_aion_game_config() {
     auto text = platform::read_text_file(games_config_dir_path() / (std::string(kConnectedGameId) + ".json"));
-    if (!text) return Error{"Aion config is not readable: " + text.error()};
+    if (!text)
+        return Error{"Aion config is not readable: " + text.error()};
     auto config = parse_game_config_text(*text);
-    if (!config) return Error{"Aion config parse error: " + config.error()};
+    if (!config)
+        return Error{"Aion config parse error: " + config.error()};
     return config;
 }
 
 platform::Path resolve_config_path(const std::string& text) {
     std::string generic = text;
     for (char& c : generic) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     }
     platform::Path path(generic);
-    if (path.is_absolute()) return path;
+    if (path.is_absolute())
+        return path;
     // Joining an empty text would add a trailing separator; it names the root itself.
-    if (generic.empty()) return resolve_launcher_root();
+    if (generic.empty())
+        return resolve_launcher_root();
     return resolve_launcher_root() / path;
 }
 
@@ -128,7 +135,8 @@ Expected<Json> read_game_file(const platform::Path& path) {
 // "json" exactly after the last dot; a name that is only a leading dot plus text has no extension.
 bool has_json_extension(const std::string& name) {
     auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
+    if (dot == std::string::npos || dot == 0)
+        return false;
     return name.compare(dot + 1, std::string::npos, "json") == 0;
 }
 
@@ -139,7 +147,8 @@ Expected<std::vector<Json>> list_games() {
     ORVANE_TRY_LET(names, platform::list_dir(dir));
     std::vector<Json> games;
     for (const auto& name : names) {
-        if (!has_json_extension(name)) continue;
+        if (!has_json_extension(name))
+            continue;
         ORVANE_TRY_LET(value, read_game_file(dir / name));
         games.push_back(std::move(value));
     }
@@ -150,7 +159,8 @@ Expected<Json> get_game_config(const std::string& game_id) {
     ORVANE_TRY_LET(ids, list_game_ids());
     bool known = false;
     for (const auto& id : ids) known = known || id == game_id;
-    if (!known) return Error{"Unknown game id: " + game_id};
+    if (!known)
+        return Error{"Unknown game id: " + game_id};
     return read_game_file(games_config_dir_path() / (game_id + ".json"));
 }
 

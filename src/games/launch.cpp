@@ -16,18 +16,22 @@ Json to_json_value(const LaunchModeInspect& inspect) {
 }
 
 Expected<LaunchModeConfig> select_launch_mode(const GameConfig& config, const std::string& launch_mode_id) {
-    if (config.clientLaunchModes.empty()) return Error{"Launch mode not found: " + launch_mode_id};
+    if (config.clientLaunchModes.empty())
+        return Error{"Launch mode not found: " + launch_mode_id};
     for (const auto& mode : config.clientLaunchModes) {
-        if (mode.id == launch_mode_id) return mode;
+        if (mode.id == launch_mode_id)
+            return mode;
     }
     return config.clientLaunchModes.front();
 }
 
 Expected<Path> ensure_inside_client_root(const Path& path, const Path& client_root, const std::string& label) {
     auto canonical = platform::canonicalize(path);
-    if (!canonical) return Error{label + " not found: " + path_text_lossy(path)};
+    if (!canonical)
+        return Error{label + " not found: " + path_text_lossy(path)};
     auto canonical_root = platform::canonicalize(client_root);
-    if (!canonical_root) return Error{"Client root not found: " + path_text_lossy(client_root)};
+    if (!canonical_root)
+        return Error{"Client root not found: " + path_text_lossy(client_root)};
     if (!platform::is_within(*canonical, *canonical_root)) {
         return Error{label + " is outside client root: " + path_text_lossy(*canonical)};
     }
@@ -45,11 +49,13 @@ Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
     if (!platform::is_existing_file(program)) {
         return Error{"Launcher executable is not a file: " + path_text_lossy(program)};
     }
-    if (!platform::is_existing_dir(cwd)) return Error{"Launcher cwd is not a directory: " + path_text_lossy(cwd)};
+    if (!platform::is_existing_dir(cwd))
+        return Error{"Launcher cwd is not a directory: " + path_text_lossy(cwd)};
 
     platform::DetachedProcess process;
     process.program = program.native();
-    if (mode.args) process.args = *mode.args;
+    if (mode.args)
+        process.args = *mode.args;
     process.cwd = cwd;
     if (mode.env) {
         for (const auto& [name, value] : *mode.env) process.env.emplace_back(name, value);
@@ -59,7 +65,8 @@ Expected<std::string> launch_client_mode(const std::string& launch_mode_id) {
 }
 
 Expected<std::string> launch_game(const std::string& game_id, const std::string& launch_mode_id) {
-    if (game_id != kConnectedGameId) return Error{kGameNotConnected};
+    if (game_id != kConnectedGameId)
+        return Error{kGameNotConnected};
     return launch_client_mode(launch_mode_id);
 }
 

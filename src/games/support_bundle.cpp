@@ -15,15 +15,18 @@ namespace {
 
 // A bundle folder found in place as a link would send the copies outside the bundles folder.
 Status create_bundle_dir(const Path& dir) {
-    if (auto made = platform::create_dir_all(dir); !made) return made;
-    if (platform::is_symbolic_link(dir)) return Error{platform::system_error_text(ELOOP)};
+    if (auto made = platform::create_dir_all(dir); !made)
+        return made;
+    if (platform::is_symbolic_link(dir))
+        return Error{platform::system_error_text(ELOOP)};
     return ok_status();
 }
 
 }  // namespace
 
 Status copy_into_bundle(const Path& bundle, const Path& source, const std::string& name) {
-    if (!platform::metadata_readable(source)) return ok_status();
+    if (!platform::metadata_readable(source))
+        return ok_status();
     return platform::copy_file_atomic(source, bundle / name);
 }
 
@@ -50,7 +53,8 @@ Expected<std::string> export_support_bundle() {
         ORVANE_TRY_LET(names, platform::list_dir(samples));
         for (const auto& name : names) {
             Path source = samples / name;
-            if (!platform::is_existing_file(source)) continue;
+            if (!platform::is_existing_file(source))
+                continue;
             std::string target_name = is_valid_utf8(name) ? name : "sample.json";
             if (auto copied = platform::copy_file_atomic(source, target / target_name); !copied) {
                 return Error{copied.error()};

@@ -25,12 +25,16 @@ Json unsupported_key_result(const std::string& key) {
 
 // The reply's status as the envelope's meta records it; 200 when it records none.
 std::uint64_t meta_status(std::optional<std::string_view> meta_text) {
-    if (!meta_text) return 200;
+    if (!meta_text)
+        return 200;
     auto meta = parse_json_text(*meta_text);
-    if (!meta || !meta->is_object()) return 200;
+    if (!meta || !meta->is_object())
+        return 200;
     auto status = meta->find("status");
-    if (status == meta->end()) return 200;
-    if (status->is_number_unsigned()) return status->get<std::uint64_t>();
+    if (status == meta->end())
+        return 200;
+    if (status->is_number_unsigned())
+        return status->get<std::uint64_t>();
     if (status->is_number_integer() && status->get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(status->get<std::int64_t>());
     return 200;
@@ -43,9 +47,11 @@ struct EnvelopeParts {
 
 EnvelopeParts envelope_parts(std::string_view envelope) {
     EnvelopeParts parts;
-    if (envelope.empty() || envelope[0] != '{') return parts;
+    if (envelope.empty() || envelope[0] != '{')
+        return parts;
     for_each_written_member(envelope, [&](const WrittenMember& member) {
-        if (member.key == R"("ok")") parts.ok = member.value;
+        if (member.key == R"("ok")")
+            parts.ok = member.value;
         else if (member.key == R"("data")")
             parts.data = member.value;
         else if (member.key == R"("meta")")
@@ -58,14 +64,17 @@ EnvelopeParts envelope_parts(std::string_view envelope) {
 
 std::string slashes_forward(std::string text) {
     for (char& c : text)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     return text;
 }
 
 std::string text_cell(const Json& result, const char* key) {
-    if (!result.is_object()) return "-";
+    if (!result.is_object())
+        return "-";
     auto it = result.find(key);
-    if (it == result.end() || !it->is_string()) return "-";
+    if (it == result.end() || !it->is_string())
+        return "-";
     return it->get<std::string>();
 }
 
@@ -88,13 +97,16 @@ const std::vector<ContractEndpoint>& contract_capture_endpoints() {
 std::string rfc3339_with_trimmed_fraction(const std::string& text) {
     // text: YYYY-MM-DDTHH:MM:SS[.digits](+|-)HH:MM
     std::size_t dot = text.find('.', 19);
-    if (dot == std::string::npos || dot != 19) return text;
+    if (dot == std::string::npos || dot != 19)
+        return text;
     std::size_t end = text.find_first_not_of("0123456789", dot + 1);
-    if (end == std::string::npos) return text;
+    if (end == std::string::npos)
+        return text;
     std::string digits = text.substr(dot + 1, end - dot - 1);
     digits.resize(9, '0');
     std::string kept;
-    if (digits.find_first_not_of('0') == std::string::npos) kept = "";
+    if (digits.find_first_not_of('0') == std::string::npos)
+        kept = "";
     else if (digits.compare(3, 6, "000000") == 0)
         kept = "." + digits.substr(0, 3);
     else if (digits.compare(6, 3, "000") == 0)
@@ -108,11 +120,14 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
                                                  const ApiRequestOptions& options) {
     const ContractEndpoint* row = nullptr;
     for (const auto& candidate : contract_capture_endpoints())
-        if (endpoint_key == candidate.key) row = &candidate;
-    if (!row) return ContractSample{unsupported_key_result(endpoint_key), std::nullopt};
+        if (endpoint_key == candidate.key)
+            row = &candidate;
+    if (!row)
+        return ContractSample{unsupported_key_result(endpoint_key), std::nullopt};
 
     std::optional<Json> body;
-    if (row->has_body) body = Json{{"gameId", kCaptureGameId}};
+    if (row->has_body)
+        body = Json{{"gameId", kCaptureGameId}};
     // The reply stays written text throughout: a large one never becomes a tree here.
     const ApiEndpoint& endpoint = api_endpoint(row->endpoint);
     ORVANE_TRY_LET(envelope, execute_api_request_written(state, endpoint.method, endpoint.path, body,
@@ -125,7 +140,8 @@ Expected<ContractSample> capture_contract_sample(AppState& state, const std::str
         result["endpoint"] = endpoint_key;
         std::optional<Json> error;
         if (parts.error)
-            if (auto parsed = parse_json_text(*parts.error)) error = std::move(*parsed);
+            if (auto parsed = parse_json_text(*parts.error))
+                error = std::move(*parsed);
         result["error"] = error ? std::move(*error) : Json{{"kind", "unknown"}, {"message", "capture failed"}};
         return ContractSample{std::move(result), std::nullopt};
     }
@@ -160,10 +176,12 @@ void append_written_sample(std::string& out, const ContractSample& sample) {
     }
     out += '{';
     for (auto it = sample.result.begin(); it != sample.result.end(); ++it) {
-        if (it != sample.result.begin()) out += ',';
+        if (it != sample.result.begin())
+            out += ',';
         append_json_string(out, it.key());
         out += ':';
-        if (it.key() == "shapeSummary") out += *sample.shape;
+        if (it.key() == "shapeSummary")
+            out += *sample.shape;
         else
             out += write_json(it.value()).text;
     }
@@ -180,7 +198,8 @@ std::string build_capture_block(const std::vector<Json>& results, const std::str
         std::string sample = text_cell(result, "redactedSamplePath");
         if (sample != "-") {
             sample = slashes_forward(sample);
-            if (sample.rfind(root_prefix, 0) == 0) sample = sample.substr(root_prefix.size());
+            if (sample.rfind(root_prefix, 0) == 0)
+                sample = sample.substr(root_prefix.size());
         }
         std::string mismatches;
         if (!ok) {
@@ -189,7 +208,8 @@ std::string build_capture_block(const std::vector<Json>& results, const std::str
                 auto error = result.find("error");
                 if (error != result.end() && error->is_object()) {
                     auto kind = error->find("kind");
-                    if (kind != error->end() && kind->is_string()) mismatches = kind->get<std::string>();
+                    if (kind != error->end() && kind->is_string())
+                        mismatches = kind->get<std::string>();
                 }
             }
         }
@@ -204,7 +224,8 @@ void update_contract_audit(const std::vector<ContractSample>& samples) {
     Path root = resolve_launcher_root();
     Path document = root / kContractAuditFileName;
     auto text = platform::read_text_file(document);
-    if (!text) return;  // never created here
+    if (!text)
+        return;  // never created here
 
     std::vector<Json> results;
     for (const auto& sample : samples) results.push_back(sample.result);
@@ -213,7 +234,8 @@ void update_contract_audit(const std::vector<ContractSample>& samples) {
     std::size_t start = text->find(kCaptureStartMarker);
     std::size_t end = start == std::string::npos ? std::string::npos : text->find(kCaptureEndMarker);
     // An END marker standing before the first START marker does not close it: look for one after it.
-    if (end != std::string::npos && end < start) end = text->find(kCaptureEndMarker, start);
+    if (end != std::string::npos && end < start)
+        end = text->find(kCaptureEndMarker, start);
     if (start != std::string::npos && end != std::string::npos) {
         std::size_t stop = end + std::string(kCaptureEndMarker).size();
         updated = text->substr(0, start) + block + text->substr(stop);
@@ -239,7 +261,8 @@ Expected<WrittenJson> orvane_capture_all_contracts(AppState& state, const ApiReq
     update_contract_audit(samples);
     WrittenJson answer{R"({"ok":true,"data":[)"};
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (i > 0) answer.text += ',';
+        if (i > 0)
+            answer.text += ',';
         append_written_sample(answer.text, samples[i]);
     }
     answer.text += "]}";

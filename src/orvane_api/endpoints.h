@@ -53,7 +53,8 @@ constexpr const ApiEndpoint& api_endpoint(ApiEndpointId id) { return kApiEndpoin
 // fails here too).
 constexpr bool endpoint_rows_in_id_order() {
     for (std::size_t i = 0; i < kApiEndpoints.size(); ++i)
-        if (static_cast<std::size_t>(kApiEndpoints[i].id) != i) return false;
+        if (static_cast<std::size_t>(kApiEndpoints[i].id) != i)
+            return false;
     return true;
 }
 static_assert(endpoint_rows_in_id_order(), "kApiEndpoints must list its rows in ApiEndpointId order");

@@ -31,10 +31,12 @@ std::string masked_email_text(const std::string& text) {
     while (true) {
         std::size_t at = text.find('@', start);
         parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
+        if (at == std::string::npos)
+            break;
         start = at + 1;
     }
-    if (parts.size() != 2) return "***";
+    if (parts.size() != 2)
+        return "***";
     std::string first = parts[0].empty() ? "*" : parts[0].substr(0, first_char_length(parts[0]));
     return first + "***@" + parts[1];
 }
@@ -43,19 +45,23 @@ enum class MemberRule { Keep, Hide, MaskEmail };
 
 // What redaction does with a member's value, by its key; the tree and the written form share it.
 MemberRule member_rule(const std::string& name) {
-    if (is_sensitive_key(name)) return MemberRule::Hide;
-    if (name.size() == 5 && ascii_lower(name) == "email") return MemberRule::MaskEmail;
+    if (is_sensitive_key(name))
+        return MemberRule::Hide;
+    if (name.size() == 5 && ascii_lower(name) == "email")
+        return MemberRule::MaskEmail;
     return MemberRule::Keep;
 }
 
 Json mask_email(const Json& value) {
-    if (!value.is_string()) return "<redacted>";
+    if (!value.is_string())
+        return "<redacted>";
     return masked_email_text(value.get_ref<const std::string&>());
 }
 
 // The text of a written key (quotes included); most keys hold no escape to undo.
 std::string written_key_text(std::string_view key) {
-    if (key.find('\\') == std::string_view::npos) return std::string(key.substr(1, key.size() - 2));
+    if (key.find('\\') == std::string_view::npos)
+        return std::string(key.substr(1, key.size() - 2));
     return written_string_text(key);
 }
 
@@ -69,8 +75,10 @@ void append_redacted(Out& out, std::string_view value, std::size_t depth) {
         out += '[';
         std::size_t kept = 0;
         for_each_written_element(value, [&](std::string_view element) {
-            if (kept == kRedactArrayLimit) return;
-            if (kept++ > 0) out += ',';
+            if (kept == kRedactArrayLimit)
+                return;
+            if (kept++ > 0)
+                out += ',';
             append_redacted(out, element, depth + 1);
         });
         out += ']';
@@ -83,7 +91,8 @@ void append_redacted(Out& out, std::string_view value, std::size_t depth) {
     out += '{';
     bool first = true;
     for_each_written_member(value, [&](const WrittenMember& member) {
-        if (!first) out += ',';
+        if (!first)
+            out += ',';
         first = false;
         out += member.key;
         out += ':';
@@ -114,7 +123,8 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
         case '"': out += R"("string")"; return;
         case '[':
             out += R"({"type":"array","sample":)";
-            if (value.size() == 2) out += R"("empty")";
+            if (value.size() == 2)
+                out += R"("empty")";
             else
                 append_shape(out, value.substr(1, written_value_end(value, 1) - 1), depth + 1);
             out += '}';
@@ -125,11 +135,13 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
     out += R"({"type":"object","keys":{)";
     bool first = true;
     auto member_shape = [&](std::string_view key, std::string_view member_value) {
-        if (!first) out += ',';
+        if (!first)
+            out += ',';
         first = false;
         out += key;
         out += ':';
-        if (is_sensitive_key(written_key_text(key))) out += R"("string:redacted")";
+        if (is_sensitive_key(written_key_text(key)))
+            out += R"("string:redacted")";
         else
             append_shape(out, member_value, depth + 1);
     };
@@ -162,12 +174,14 @@ void append_shape(Out& out, std::string_view value, std::size_t depth) {
 bool is_sensitive_key(const std::string& name) {
     std::string lower = ascii_lower(name);
     for (const char* fragment : kSensitiveFragments)
-        if (lower.find(fragment) != std::string::npos) return true;
+        if (lower.find(fragment) != std::string::npos)
+            return true;
     return false;
 }
 
 Json redact_json_value(const Json& value, std::size_t depth) {
-    if (depth > kRedactMaxDepth) return "<truncated>";
+    if (depth > kRedactMaxDepth)
+        return "<truncated>";
     if (value.is_array()) {
         Json out = Json::array();
         std::size_t n = std::min(value.size(), kRedactArrayLimit);

@@ -31,7 +31,8 @@ Expected<WrittenJson> orvane_login(AppState& state, const std::string& email_or_
 Expected<WrittenJson> orvane_logout(AppState& state, const ApiRequestOptions& options) {
     auto envelope = execute_endpoint(state, ApiEndpointId::Logout, std::nullopt, std::nullopt, options);
     auto client = state.http_client.lock();
-    if (!client.broken() && *client) platform::clear_http_cookies(**client);
+    if (!client.broken() && *client)
+        platform::clear_http_cookies(**client);
     return envelope;
 }
 

@@ -59,7 +59,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
     const std::string& base = config.apiBaseUrl;
 
     auto send = [&](const platform::HttpRequest& request) -> platform::HttpOutcome {
-        if (!*client) return platform::HttpFailure{};
+        if (!*client)
+            return platform::HttpFailure{};
         return platform::send_http_request(**client, request);
     };
 
@@ -81,7 +82,8 @@ Expected<Json> orvane_api_smoke_test(AppState& state, const SmokeTestTimeouts& t
             const auto& response = std::get<platform::HttpResponse>(outcome);
             std::string text = utf8_lossy(response.body);
             const char* status = "ok";
-            if (is_blank_text(text)) status = "contract-mismatch";
+            if (is_blank_text(text))
+                status = "contract-mismatch";
             else if (!parse_json_text(text))
                 status = "invalid-json";
             checks.push_back(response_check("bootstrap", status, response.status));
@@ -114,8 +116,10 @@ Expected<Json> api_health_check(AppState& state) {
     std::string url =
         std::string(without_trailing_slashes(config.apiBaseUrl)) + api_endpoint(ApiEndpointId::Bootstrap).path;
     platform::HttpOutcome outcome = platform::HttpFailure{false, false, "no HTTP client"};
-    if (*client) outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
-    if (auto* f = std::get_if<platform::HttpFailure>(&outcome)) return Json("API unreachable: " + f->description);
+    if (*client)
+        outcome = platform::send_http_request(**client, plain_get(url, std::nullopt, false));
+    if (auto* f = std::get_if<platform::HttpFailure>(&outcome))
+        return Json("API unreachable: " + f->description);
     return Json("API status: " + status_line_text(std::get<platform::HttpResponse>(outcome).status));
 }
 

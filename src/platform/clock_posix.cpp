@@ -25,7 +25,8 @@ std::string local_time_rfc3339() {
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     long offset = local.tm_gmtoff;
     char sign = offset < 0 ? '-' : '+';
-    if (offset < 0) offset = -offset;
+    if (offset < 0)
+        offset = -offset;
     char out[128];
     std::snprintf(out, sizeof out, "%s.%06ld%c%02ld:%02ld", date, static_cast<long>(tv.tv_usec), sign, offset / 3600,
                   (offset % 3600) / 60);

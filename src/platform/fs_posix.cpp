@@ -27,7 +27,8 @@ Status write_all(int fd, std::string_view bytes, std::optional<off_t> at = std::
         ssize_t n = at ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, *at + static_cast<off_t>(done))
                        : ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno_error();
         }
         done += static_cast<std::size_t>(n);
@@ -39,14 +40,16 @@ Status write_all(int fd, std::string_view bytes, std::optional<off_t> at = std::
 Status write_all_and_close(int fd, std::string_view bytes) {
     Status written = write_all(fd, bytes);
     int saved = errno;
-    if (::close(fd) != 0 && written) return errno_error();
+    if (::close(fd) != 0 && written)
+        return errno_error();
     errno = saved;
     return written;
 }
 
 Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
     int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) return errno_error();
+    if (fd < 0)
+        return errno_error();
     return write_all_and_close(fd, bytes);
 }
 
@@ -83,10 +86,12 @@ Status append_rest_of_file(int fd, std::string& out) {
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno_error();
         }
-        if (n == 0) return ok_status();
+        if (n == 0)
+            return ok_status();
         out.append(buf, static_cast<std::size_t>(n));
     }
 }
@@ -95,7 +100,8 @@ Status append_rest_of_file(int fd, std::string& out) {
 
 Status append_file_bytes(const Path& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno_error();
+    if (fd < 0)
+        return errno_error();
     Status read = append_rest_of_file(fd, out);
     ::close(fd);
     return read;
@@ -109,8 +115,10 @@ Expected<std::string> read_file_bytes(const Path& path) {
 
 Expected<std::string> read_text_file(const Path& path) {
     auto bytes = read_file_bytes(path);
-    if (!bytes) return bytes;
-    if (!is_valid_utf8(*bytes)) return Error{"stream did not contain valid UTF-8"};
+    if (!bytes)
+        return bytes;
+    if (!is_valid_utf8(*bytes))
+        return Error{"stream did not contain valid UTF-8"};
     return bytes;
 }
 
@@ -121,11 +129,14 @@ namespace {
 // A link is replaced at the file it points to, so the link itself stays.
 Path replacement_target(const Path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (auto real = canonicalize(path)) return *real;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    if (auto real = canonicalize(path))
+        return *real;
     std::error_code ec;
     Path link = std::filesystem::read_symlink(path, ec);
-    if (ec) return path;
+    if (ec)
+        return path;
     return link.is_absolute() ? link : path.parent_path() / link;
 }
 
@@ -136,20 +147,24 @@ std::string temporary_prefix(const Path& target) { return "." + target.filename(
 }  // namespace
 
 void remove_abandoned_temporaries(const Path& target) {
-    if (has_nul_byte(target)) return;
+    if (has_nul_byte(target))
+        return;
     Path dir = target.parent_path().empty() ? Path(".") : target.parent_path();
     auto names = list_dir(dir);
-    if (!names) return;
+    if (!names)
+        return;
     const std::string prefix = temporary_prefix(target);
     for (const auto& name : *names) {
-        if (name.rfind(prefix, 0) != 0) continue;
+        if (name.rfind(prefix, 0) != 0)
+            continue;
         std::string_view rest = std::string_view(name).substr(prefix.size());
         std::size_t digits = 0;
         long long pid = 0;
         while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') {
             pid = pid * 10 + (rest[digits++] - '0');
         }
-        if (digits == 0 || pid <= 0 || pid > INT_MAX) continue;
+        if (digits == 0 || pid <= 0 || pid > INT_MAX)
+            continue;
         // Only the writer's own process could still rename it; a process that is gone never will.
         if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
             ::unlink((dir / name).c_str());
@@ -177,19 +192,24 @@ Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
                 (temporary_prefix(path) + std::to_string(::getpid()) + "." + std::to_string(++counter));
     int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (failure) *failure = {ReplaceFailure::temporary, errno};
+        if (failure)
+            *failure = {ReplaceFailure::temporary, errno};
         return errno_error();
     }
     Status written = fill(fd);
-    if (written && mode && ::fchmod(fd, *mode) != 0) written = errno_error();
-    if (written && ::fsync(fd) != 0) written = errno_error();
-    if (::close(fd) != 0 && written) written = errno_error();
+    if (written && mode && ::fchmod(fd, *mode) != 0)
+        written = errno_error();
+    if (written && ::fsync(fd) != 0)
+        written = errno_error();
+    if (::close(fd) != 0 && written)
+        written = errno_error();
     if (!written) {
         ::unlink(temp.c_str());
         return written;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        if (failure) *failure = {ReplaceFailure::rename, errno};
+        if (failure)
+            *failure = {ReplaceFailure::rename, errno};
         Error e = errno_error();
         ::unlink(temp.c_str());
         return e;
@@ -204,14 +224,18 @@ Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
 // that does not grow needs none. glibc answers an unsupported reservation itself by writing a zero
 // into each new block: as good a reservation, and its zeros go with the cut back when it fails.
 Expected<std::size_t> take_room(int fd, std::string_view bytes, std::size_t old_size) {
-    if (bytes.empty()) return std::size_t{0};
+    if (bytes.empty())
+        return std::size_t{0};
     int answer = 0;
     do {
         answer = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
     } while (answer == EINTR);
-    if (answer == 0) return bytes.size();
-    if (answer != EOPNOTSUPP && answer != EINVAL) return Error{system_error_text(answer)};
-    if (bytes.size() <= old_size) return bytes.size();
+    if (answer == 0)
+        return bytes.size();
+    if (answer != EOPNOTSUPP && answer != EINVAL)
+        return Error{system_error_text(answer)};
+    if (bytes.size() <= old_size)
+        return bytes.size();
     ORVANE_TRY(write_all(fd, bytes.substr(old_size), static_cast<off_t>(old_size)));
     return old_size;
 }
@@ -223,7 +247,8 @@ Expected<std::size_t> take_room(int fd, std::string_view bytes, std::size_t old_
 Status overwrite_in_place(const Path& path, std::string_view bytes) {
     // Read as well: a file whose old bytes cannot be kept is not rewritten.
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno_error();
+    if (fd < 0)
+        return errno_error();
     std::string old;
     Status done = append_rest_of_file(fd, old);
     const auto old_size = static_cast<off_t>(old.size());
@@ -234,8 +259,10 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
             done = Error{room.error()};
         } else {
             done = write_all(fd, bytes.substr(0, *room), 0);
-            if (done && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) done = errno_error();
-            if (done && ::fsync(fd) != 0) done = errno_error();
+            if (done && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+                done = errno_error();
+            if (done && ::fsync(fd) != 0)
+                done = errno_error();
             if (!done) {
                 (void)write_all(fd, old, 0);
                 (void)::ftruncate(fd, old_size);
@@ -243,7 +270,8 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
             }
         }
     }
-    if (::close(fd) != 0 && done) done = errno_error();
+    if (::close(fd) != 0 && done)
+        done = errno_error();
     return done;
 }
 
@@ -277,11 +305,14 @@ Status copy_contents(int in, int out) {
             char buf[65536];
             n = ::read(in, buf, sizeof buf);
             if (n > 0) {
-                if (Status w = write_all(out, std::string_view(buf, static_cast<std::size_t>(n))); !w) return w;
+                if (Status w = write_all(out, std::string_view(buf, static_cast<std::size_t>(n))); !w)
+                    return w;
             }
         }
-        if (n == 0) return ok_status();
-        if (n < 0 && errno != EINTR) return errno_error();
+        if (n == 0)
+            return ok_status();
+        if (n < 0 && errno != EINTR)
+            return errno_error();
     }
 }
 
@@ -297,19 +328,24 @@ Status write_file_atomic(const Path& requested, std::string_view bytes) {
         return errno_error();
     }
     std::optional<mode_t> mode;
-    if (exists && S_ISREG(target.st_mode)) mode = target.st_mode & 07777;
+    if (exists && S_ISREG(target.st_mode))
+        mode = target.st_mode & 07777;
     ReplaceFailure failure;
     Status replaced = replace_through_temporary(
         path, mode, [&](int fd) { return write_all(fd, bytes); }, &failure);
-    if (replaced || !mode || !rewrite_in_place_instead(failure)) return replaced;
+    if (replaced || !mode || !rewrite_in_place_instead(failure))
+        return replaced;
     return overwrite_in_place(path, bytes);
 }
 
 Status copy_file_atomic(const Path& source, const Path& target) {
-    if (has_nul_byte(source) || has_nul_byte(target)) return Error{"file name contained an unexpected NUL byte"};
-    if (is_symbolic_link(target)) return Error{system_error_text(ELOOP)};
+    if (has_nul_byte(source) || has_nul_byte(target))
+        return Error{"file name contained an unexpected NUL byte"};
+    if (is_symbolic_link(target))
+        return Error{system_error_text(ELOOP)};
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errno_error();
+    if (in < 0)
+        return errno_error();
     Status copied = replace_through_temporary(target, std::nullopt, [&](int out) { return copy_contents(in, out); });
     ::close(in);
     return copied;
@@ -318,12 +354,16 @@ Status copy_file_atomic(const Path& source, const Path& target) {
 Status append_line_to_file(const Path& path, std::string_view line) {
     int fd = ::open(path.c_str(), O_CREAT | O_APPEND | O_RDWR | O_CLOEXEC, 0666);
     // A file that may be written but not read is appended to unseen.
-    if (fd < 0 && errno == EACCES) return write_with_flags(path, line, O_CREAT | O_APPEND);
-    if (fd < 0) return errno_error();
+    if (fd < 0 && errno == EACCES)
+        return write_with_flags(path, line, O_CREAT | O_APPEND);
+    if (fd < 0)
+        return errno_error();
     struct stat st {};
     char last = '\n';
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
-    if (last == '\n') return write_all_and_close(fd, line);
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1)
+        last = '\n';
+    if (last == '\n')
+        return write_all_and_close(fd, line);
     std::string ended = "\n";
     ended += line;
     return write_all_and_close(fd, ended);
@@ -332,22 +372,28 @@ Status append_line_to_file(const Path& path, std::string_view line) {
 // The folder itself first, its parents only when it lacks one: a failure is then the system's
 // answer for the folder asked for ("Not a directory" under a file), not for one of its parents.
 Status create_dir_all(const Path& path) {
-    if (path.empty() || ::mkdir(path.c_str(), 0777) == 0) return ok_status();
+    if (path.empty() || ::mkdir(path.c_str(), 0777) == 0)
+        return ok_status();
     if (errno == ENOENT) {
         Path parent = path.parent_path();
-        if (parent.empty() || parent == path) return errno_error();
+        if (parent.empty() || parent == path)
+            return errno_error();
         ORVANE_TRY(create_dir_all(parent));
-        if (::mkdir(path.c_str(), 0777) == 0) return ok_status();
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return ok_status();
     }
     int error_number = errno;
-    if (is_existing_dir(path)) return ok_status();  // there already, or made meanwhile
+    if (is_existing_dir(path))
+        return ok_status();  // there already, or made meanwhile
     return Error{system_error_text(error_number)};
 }
 
 Expected<Path> canonicalize(const Path& path) {
-    if (has_nul_byte(path)) return Error{"file name contained an unexpected NUL byte"};
+    if (has_nul_byte(path))
+        return Error{"file name contained an unexpected NUL byte"};
     char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return errno_error();
+    if (!resolved)
+        return errno_error();
     Path result(resolved);
     std::free(resolved);
     return result;
@@ -355,7 +401,8 @@ Expected<Path> canonicalize(const Path& path) {
 
 Expected<std::vector<std::string>> list_dir(const Path& path) {
     DIR* dir = ::opendir(path.c_str());
-    if (!dir) return errno_error();
+    if (!dir)
+        return errno_error();
     std::vector<std::string> names;
     while (true) {
         errno = 0;
@@ -370,7 +417,8 @@ Expected<std::vector<std::string>> list_dir(const Path& path) {
             break;
         }
         std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
     }
     ::closedir(dir);
     return names;

@@ -19,9 +19,12 @@ public:
 };
 
 void HttpClientDeleter::operator()(HttpClient* client) const {
-    if (!client) return;
-    if (client->handle) curl_easy_cleanup(client->handle);
-    if (client->cookies) curl_share_cleanup(client->cookies);
+    if (!client)
+        return;
+    if (client->handle)
+        curl_easy_cleanup(client->handle);
+    if (client->cookies)
+        curl_share_cleanup(client->cookies);
     delete client;
 }
 
@@ -54,7 +57,8 @@ std::string clean_url_text(const std::string& text) {
     out.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
         char c = text[i];
-        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
         out.push_back(c);
     }
     return out;
@@ -65,11 +69,13 @@ Expected<std::string> usable_url(const std::string& text) {
     // Parsed as the rest of the launcher parses URLs, so a base that the settings accept is sent
     // in its serialised form (blanks and non-ASCII percent-encoded, '\\' as '/', IDN as ASCII).
     auto parsed = parse_url(clean_url_text(text));
-    if (!parsed) return Error{"builder error: " + parsed.error()};
+    if (!parsed)
+        return Error{"builder error: " + parsed.error()};
     parsed->fragment.reset();
     std::string cleaned = parsed->href();
     CURLU* url = curl_url();
-    if (!url) return Error{"builder error: out of memory"};
+    if (!url)
+        return Error{"builder error: out of memory"};
     Expected<std::string> result = Error{"builder error: relative URL without a base"};
     CURLUcode rc = curl_url_set(url, CURLUPART_URL, cleaned.c_str(), 0);
     if (rc != CURLUE_OK) {
@@ -121,7 +127,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
     // Nothing that arrives before the request goes out is the service's answer.
-    if (t->attempts == 0) return n;
+    if (t->attempts == 0)
+        return n;
     std::string_view line(data, n);
     if (line.rfind("HTTP/", 0) == 0) {
         auto space = line.find(' ');
@@ -176,10 +183,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 Expected<HttpClientPtr> make_http_client(long default_timeout_ms) {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (global != CURLE_OK) return Error{curl_easy_strerror(global)};
+    if (global != CURLE_OK)
+        return Error{curl_easy_strerror(global)};
     HttpClientPtr client(new HttpClient);
     client->handle = curl_easy_init();
-    if (!client->handle) return Error{"curl_easy_init failed"};
+    if (!client->handle)
+        return Error{"curl_easy_init failed"};
     client->cookies = curl_share_init();
     if (!client->cookies || curl_share_setopt(client->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
         return Error{"curl_share_init failed"};
@@ -193,8 +202,10 @@ Expected<HttpClientPtr> make_http_client() { return make_http_client(kDefaultTim
 
 bool is_valid_header_value(const std::string& value) {
     for (unsigned char c : value) {
-        if (c == '\t') continue;
-        if (c < 32 || c == 127) return false;
+        if (c == '\t')
+            continue;
+        if (c < 32 || c == 127)
+            return false;
     }
     return true;
 }
@@ -219,7 +230,8 @@ curl_slist* set_method_and_headers(CURL* h, const HttpRequest& request) {
     if (request.json_body) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.json_body->data());
-        if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
         headers = curl_slist_append(headers, "Content-Type: application/json");
     } else if (method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -249,7 +261,8 @@ HttpOutcome transfer_outcome(CURLcode code, long status, Transfer& transfer, con
     }
     if (transfer.headers_done) {
         // The status arrived; only the body could not be read.
-        if (status == 0) status = transfer.status;
+        if (status == 0)
+            status = transfer.status;
         bool skipped = transfer.skipped_body && !transfer.body_too_large;
         return HttpResponse{static_cast<std::uint16_t>(status), std::string(), skipped};
     }
@@ -263,7 +276,8 @@ HttpOutcome transfer_outcome(CURLcode code, long status, Transfer& transfer, con
         return failure;
     }
     failure.description = curl_easy_strerror(code);
-    if (error_buffer[0]) failure.description += std::string(" (") + error_buffer + ")";
+    if (error_buffer[0])
+        failure.description += std::string(" (") + error_buffer + ")";
     return failure;
 }
 
@@ -271,7 +285,8 @@ HttpOutcome transfer_outcome(CURLcode code, long status, Transfer& transfer, con
 
 HttpOutcome send_http_request(HttpClient& client, const HttpRequest& request) {
     auto url = usable_url(request.url);
-    if (!url) return HttpFailure{false, false, url.error()};
+    if (!url)
+        return HttpFailure{false, false, url.error()};
     for (const auto& header : request.headers) {
         if (!is_valid_header_value(header.value)) {
             return HttpFailure{false, false, "builder error: invalid header value for " + header.name};

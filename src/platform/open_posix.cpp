@@ -29,14 +29,16 @@ Status launch(GAppInfo* handler, const char* uri) {
     } else {
         started = g_app_info_launch_uris(handler, &uris, nullptr, &error);
     }
-    if (!started) return error_from(error);
+    if (!started)
+        return error_from(error);
     return ok_status();
 }
 
 class DesktopOpen final : public OpenFacility {
 public:
     Status open(const std::string& target) override {
-        if (target.find('\0') != std::string::npos) return Error{kNulByteInText};
+        if (target.find('\0') != std::string::npos)
+            return Error{kNulByteInText};
         // A text with a scheme is handed over as it stands; anything else is a path.
         g_autofree char* scheme = g_uri_parse_scheme(target.c_str());
         g_autoptr(GFile) file = nullptr;
@@ -45,7 +47,8 @@ public:
         if (scheme) {
             uri = g_strdup(target.c_str());
             handler = g_app_info_get_default_for_uri_scheme(scheme);
-            if (!handler) file = g_file_new_for_uri(uri);
+            if (!handler)
+                file = g_file_new_for_uri(uri);
         } else {
             file = g_file_new_for_commandline_arg(target.c_str());
             uri = g_file_get_uri(file);
@@ -53,7 +56,8 @@ public:
         if (!handler) {
             g_autoptr(GError) error = nullptr;
             handler = g_file_query_default_handler(file, nullptr, &error);
-            if (!handler) return error_from(error);
+            if (!handler)
+                return error_from(error);
         }
         return launch(handler, uri);
     }

@@ -27,8 +27,10 @@ std::string content_security_policy() {
 bool is_page_origin_uri(std::string_view uri) {
     const std::string_view sep = "://";
     auto colon = uri.find(sep);
-    if (colon == std::string_view::npos) return false;
-    if (!ascii_iequals(uri.substr(0, colon), kPageScheme)) return false;
+    if (colon == std::string_view::npos)
+        return false;
+    if (!ascii_iequals(uri.substr(0, colon), kPageScheme))
+        return false;
     std::string_view rest = uri.substr(colon + sep.size());
     auto end = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, end);
@@ -40,9 +42,12 @@ bool new_window_link_allowed(std::string_view uri) {
     // more character that is not a line break right after the first word character (a longer
     // run of word characters only moves that character further, and it is never a line break).
     for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
-        if (uri.size() < prefix.size() + 2 || uri.substr(0, prefix.size()) != prefix) continue;
-        if (!is_word_char(uri[prefix.size()])) continue;
-        if (uri[prefix.size() + 1] != '\n') return true;
+        if (uri.size() < prefix.size() + 2 || uri.substr(0, prefix.size()) != prefix)
+            continue;
+        if (!is_word_char(uri[prefix.size()]))
+            continue;
+        if (uri[prefix.size() + 1] != '\n')
+            return true;
     }
     return false;
 }
@@ -115,7 +120,8 @@ std::vector<std::uint8_t> window_icon_rgba() {
             for (int sy = 0; sy < sub; ++sy) {
                 for (int sx = 0; sx < sub; ++sx) {
                     double x = px + (sx + 0.5) / sub, y = py + (sy + 0.5) / sub;
-                    if (!in_tile(x, y)) continue;
+                    if (!in_tile(x, y))
+                        continue;
                     // Tile: the theme's background with a faint lift towards the top.
                     double cr = 5 + 6 * (1 - y / n), cg = 8 + 8 * (1 - y / n), cb = 15 + 16 * (1 - y / n);
                     double d = hex_distance(x, y);

@@ -17,7 +17,8 @@ AfterPageProcessEnd note_page_process_end(PageProcessEnds& ends, ShellClock::tim
     // Only endings less than a window ago count; the list never outgrows the limit.
     std::erase_if(ends.recent, [&](ShellClock::time_point t) { return now - t >= kPageProcessEndWindow; });
     ends.recent.push_back(now);
-    if (ends.recent.size() > static_cast<std::size_t>(kPageProcessEndLimit)) ends.recent.erase(ends.recent.begin());
+    if (ends.recent.size() > static_cast<std::size_t>(kPageProcessEndLimit))
+        ends.recent.erase(ends.recent.begin());
     return ends.recent.size() >= static_cast<std::size_t>(kPageProcessEndLimit) ? AfterPageProcessEnd::give_up
                                                                                 : AfterPageProcessEnd::reload;
 }

@@ -34,8 +34,10 @@ struct ExecImage {
 };
 
 bool env_name_matches(std::string_view entry, std::string_view name) {
-    if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
-    if (!kEnvNamesIgnoreCase) return entry.compare(0, name.size(), name) == 0;
+    if (entry.size() <= name.size() || entry[name.size()] != '=')
+        return false;
+    if (!kEnvNamesIgnoreCase)
+        return entry.compare(0, name.size(), name) == 0;
     return strncasecmp(entry.data(), name.data(), name.size()) == 0;
 }
 
@@ -66,13 +68,16 @@ void reset_child_signals() {
 // Descriptors the launcher holds (sockets, files) are not handed to started programs.
 void close_launcher_descriptors_on_exec() {
 #ifdef CLOSE_RANGE_CLOEXEC
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
 #endif
     long max = ::sysconf(_SC_OPEN_MAX);
-    if (max < 0 || max > 65536) max = 65536;
+    if (max < 0 || max > 65536)
+        max = 65536;
     for (int fd = 3; fd < max; ++fd) {
         int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
 }
 
@@ -88,8 +93,10 @@ int read_exec_error(int fd) {
     std::size_t got = 0;
     while (got < sizeof error_number) {
         ssize_t n = ::read(fd, reinterpret_cast<char*>(&error_number) + got, sizeof error_number - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         got += static_cast<std::size_t>(n);
     }
     return got == sizeof error_number ? error_number : 0;
@@ -103,13 +110,17 @@ void wait_for(pid_t pid, int* status) {
 Status check_exec_texts(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::pair<std::string, std::string>>& env) {
     auto has_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
-    if (has_nul(program)) return Error{kNulByteInText};
+    if (has_nul(program))
+        return Error{kNulByteInText};
     for (const auto& a : args) {
-        if (has_nul(a)) return Error{kNulByteInText};
+        if (has_nul(a))
+            return Error{kNulByteInText};
     }
     for (const auto& [name, value] : env) {
-        if (has_nul(name) || has_nul(value)) return Error{kNulByteInText};
-        if (name.empty() || name.find('=') != std::string::npos) return Error{system_error_text(EINVAL)};
+        if (has_nul(name) || has_nul(value))
+            return Error{kNulByteInText};
+        if (name.empty() || name.find('=') != std::string::npos)
+            return Error{system_error_text(EINVAL)};
     }
     return ok_status();
 }
@@ -126,7 +137,8 @@ void fill_exec_image(ExecImage& image, const std::string& path, const std::strin
 
 // The exec report pipe and the two output pipes of a captured run; none is left open on failure.
 Status open_capture_pipes(int report[2], int out[2], int err[2]) {
-    if (::pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return Error{system_error_text(errno)};
     if (::pipe2(out, O_CLOEXEC) != 0) {
         int e = errno;
         ::close(report[0]);
@@ -148,14 +160,17 @@ void drain_outputs(int out_fd, int err_fd, CapturedRun& run) {
     int open_count = 2;
     while (open_count > 0) {
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             char buf[8192];
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
@@ -166,30 +181,36 @@ void drain_outputs(int out_fd, int err_fd, CapturedRun& run) {
         }
     }
     for (auto& p : fds)
-        if (p.fd >= 0) ::close(p.fd);
+        if (p.fd >= 0)
+            ::close(p.fd);
 }
 
 }  // namespace
 
 Expected<std::string> locate_program(const std::string& program) {
-    if (program.empty()) return Error{system_error_text(ENOENT)};
-    if (program.find('/') != std::string::npos) return program;
+    if (program.empty())
+        return Error{system_error_text(ENOENT)};
+    if (program.find('/') != std::string::npos)
+        return program;
     const char* path_env = std::getenv("PATH");
     std::string search = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= search.size()) {
         std::size_t end = search.find(':', start);
-        if (end == std::string::npos) end = search.size();
+        if (end == std::string::npos)
+            end = search.size();
         std::string dir = search.substr(start, end - start);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        if (is_executable_file(candidate)) return candidate;
+        if (is_executable_file(candidate))
+            return candidate;
         start = end + 1;
     }
     return Error{system_error_text(ENOENT)};
 }
 
 Status start_detached(const DetachedProcess& process) {
-    if (auto valid = check_exec_texts(process.program, process.args, process.env); !valid) return valid;
+    if (auto valid = check_exec_texts(process.program, process.args, process.env); !valid)
+        return valid;
     ORVANE_TRY_LET(path, locate_program(process.program));
     ExecImage image;
     fill_exec_image(image, path, process.program, process.args, process.env);
@@ -197,7 +218,8 @@ Status start_detached(const DetachedProcess& process) {
     std::string cwd = process.cwd ? process.cwd->native() : std::string();
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return Error{system_error_text(errno)};
 
     // Double fork: the middle process ends at once and is reaped here, so the program is adopted
     // by init and never lingers as a zombie of the launcher.
@@ -210,10 +232,13 @@ Status start_detached(const DetachedProcess& process) {
     }
     if (middle == 0) {
         ::close(report[0]);
-        if (process.new_session) ::setsid();
+        if (process.new_session)
+            ::setsid();
         pid_t program = ::fork();
-        if (program < 0) write_errno_and_exit(report[1], errno);
-        if (program > 0) _exit(0);
+        if (program < 0)
+            write_errno_and_exit(report[1], errno);
+        if (program > 0)
+            _exit(0);
         reset_child_signals();
         if (process.quiet) {
             int null_fd = ::open("/dev/null", O_RDWR);
@@ -221,10 +246,12 @@ Status start_detached(const DetachedProcess& process) {
                 ::dup2(null_fd, 0);
                 ::dup2(null_fd, 1);
                 ::dup2(null_fd, 2);
-                if (null_fd > 2) ::close(null_fd);
+                if (null_fd > 2)
+                    ::close(null_fd);
             }
         }
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) write_errno_and_exit(report[1], errno);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+            write_errno_and_exit(report[1], errno);
         close_launcher_descriptors_on_exec();
         ::execve(image.path.c_str(), image.argv.data(), image.envp.data());
         write_errno_and_exit(report[1], errno);
@@ -234,7 +261,8 @@ Status start_detached(const DetachedProcess& process) {
     wait_for(middle, &status);
     int error_number = read_exec_error(report[0]);
     ::close(report[0]);
-    if (error_number != 0) return Error{system_error_text(error_number)};
+    if (error_number != 0)
+        return Error{system_error_text(error_number)};
     return ok_status();
 }
 
@@ -253,12 +281,14 @@ Expected<CapturedRun> run_and_capture(const std::string& program, const std::vec
     if (child < 0) {
         int e = errno;
         for (int fd : {report[0], report[1], out[0], out[1], err[0], err[1], null_in})
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
         return Error{system_error_text(e)};
     }
     if (child == 0) {
         reset_child_signals();
-        if (null_in >= 0) ::dup2(null_in, 0);
+        if (null_in >= 0)
+            ::dup2(null_in, 0);
         else
             ::close(0);
         ::dup2(out[1], 1);
@@ -268,7 +298,8 @@ Expected<CapturedRun> run_and_capture(const std::string& program, const std::vec
         write_errno_and_exit(report[1], errno);
     }
     for (int fd : {report[1], out[1], err[1], null_in})
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     int error_number = read_exec_error(report[0]);
     ::close(report[0]);
 
@@ -276,7 +307,8 @@ Expected<CapturedRun> run_and_capture(const std::string& program, const std::vec
     drain_outputs(out[0], err[0], run);
     int status = 0;
     wait_for(child, &status);
-    if (error_number != 0) return Error{system_error_text(error_number)};
+    if (error_number != 0)
+        return Error{system_error_text(error_number)};
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

@@ -40,7 +40,8 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     const EmbeddedFile* file = nullptr;
-    if (uri && is_page_origin_uri(uri)) file = find_page_file(embedded_page_files(), path ? path : "");
+    if (uri && is_page_origin_uri(uri))
+        file = find_page_file(embedded_page_files(), path ? path : "");
 
     static const char kNotFound[] = "not found";
     const void* data = file ? static_cast<const void*>(file->data) : kNotFound;
@@ -95,7 +96,8 @@ void on_link_opened(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's default
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;  // the engine's default
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -137,7 +139,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     if (shell->options->log_line) {
         shell->options->log_line(page_process_end_log_line(termination_reason_text(reason), next));
     }
-    if (next == AfterPageProcessEnd::reload) webkit_web_view_load_uri(view, std::string(kPageStartUri).c_str());
+    if (next == AfterPageProcessEnd::reload)
+        webkit_web_view_load_uri(view, std::string(kPageStartUri).c_str());
 }
 
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -159,12 +162,14 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void on_view_close(WebKitWebView*, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
-    if (shell->window) gtk_widget_destroy(shell->window);
+    if (shell->window)
+        gtk_widget_destroy(shell->window);
 }
 
 bool wants_automation(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] && std::strcmp(argv[i], "--automation") == 0) return true;
+        if (argv[i] && std::strcmp(argv[i], "--automation") == 0)
+            return true;
     }
     return false;
 }
@@ -266,12 +271,14 @@ bool make_view(Shell& shell, WebKitWebContext* context, WebKitUserContentManager
                                               shell.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    if (!shell.view) return false;
+    if (!shell.view)
+        return false;
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
     g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
 #ifdef ORVANE_AUTOMATION
-    if (shell.automation) g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
+    if (shell.automation)
+        g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
 #endif
     return true;
 }
@@ -304,7 +311,8 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
     shell.automation = wants_automation(argc, argv);
 #endif
     // The launcher takes no command-line options, not even the toolkit's own.
-    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+    if (!gtk_init_check(nullptr, nullptr))
+        return Error{"cannot open the display"};
     style_page_popups();
 
     WebKitWebContext* context = make_web_context(shell);

@@ -130,7 +130,8 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
         EXPECT_EQ(answer["ok"], row.ok) << answer.dump().substr(0, 300);
         const Json& said = row.ok ? answer["value"] : answer["error"];
         std::string text = said.is_string() ? said.get<std::string>() : said.dump();
-        if (row.ok) EXPECT_THAT(text.substr(0, 300), HasSubstr(row.answer));
+        if (row.ok)
+            EXPECT_THAT(text.substr(0, 300), HasSubstr(row.answer));
         else
             EXPECT_TRUE(text == row.answer) << text.substr(0, 300);
         expected_opens.insert(expected_opens.end(), row.opens.begin(), row.opens.end());
@@ -141,7 +142,8 @@ TEST(AttackTable, NothingButWhatARowAllowsIsOpenedOrStarted) {
     std::vector<std::string> opens;
     std::istringstream err(run.stderr_text);
     for (std::string line; std::getline(err, line);) {
-        if (line.rfind("open: ", 0) == 0) opens.push_back(line.substr(6));
+        if (line.rfind("open: ", 0) == 0)
+            opens.push_back(line.substr(6));
     }
     EXPECT_TRUE(opens == expected_opens) << opens.size() << " opens";
 

@@ -184,7 +184,8 @@ TEST_F(SavesWithoutRename, FilesMountedOnTheirOwn) {
         for (const auto& one : calls()) input += one.dump() + "\n";
         auto run = testing::run_program_with(ORVANE_HARNESS_PATH, root.root(), input, {}, {}, [&] {
             std::string refused = testing::mount_in_own_namespace(mounts);
-            if (refused.empty()) return;
+            if (refused.empty())
+                return;
             (void)!::write(2, refused.data(), refused.size());
             ::_exit(125);
         });

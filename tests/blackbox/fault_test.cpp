@@ -49,7 +49,8 @@ std::vector<std::string> temporaries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
         std::string name = e.path().filename().string();
-        if (name.find(".tmp") != std::string::npos) names.push_back(name);
+        if (name.find(".tmp") != std::string::npos)
+            names.push_back(name);
     }
     return names;
 }
@@ -69,7 +70,8 @@ void run_and_kill(const fs::path& cwd, const fs::path& input_file, bool after_fi
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
         close(out[0]);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
         execl(ORVANE_HARNESS_PATH, ORVANE_HARNESS_PATH, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -262,12 +264,15 @@ TEST(Faults, FullVolumeKeepsTheOldFilesWhateverTheWayOfTheSave) {
         const fs::path volume = mounted ? outside.path() / "volume" : root.root();
         const fs::path settings_file = mounted ? volume / "settings.json" : config_dir / "launcher.config.json";
         fs::create_directories(volume);
-        if (unprivileged) testing::give_to_unprivileged_user(root.outer());
+        if (unprivileged)
+            testing::give_to_unprivileged_user(root.outer());
         // Everything happens in a child with a mount table of its own; its report comes back as JSON.
         std::string seen = testing::run_in_child([&] {
             std::string refused = testing::mount_in_own_namespace({});
-            if (refused.empty()) refused = testing::mount_file_system(volume, "tmpfs", "size=64k,mode=0755");
-            if (!refused.empty()) return "refused: " + refused;
+            if (refused.empty())
+                refused = testing::mount_file_system(volume, "tmpfs", "size=64k,mode=0755");
+            if (!refused.empty())
+                return "refused: " + refused;
             fs::create_directories(root.root() / "src-desktop");
             write_text(config_dir / "games" / "aion35.json", "{}");
             write_text(config_dir / "session.hint.json", hint);
@@ -275,7 +280,8 @@ TEST(Faults, FullVolumeKeepsTheOldFilesWhateverTheWayOfTheSave) {
             if (mounted) {
                 write_text(config_dir / "launcher.config.json", "under the mount");
                 refused = testing::make_bind_mounts({{settings_file, config_dir / "launcher.config.json"}});
-                if (!refused.empty()) return "refused: " + refused;
+                if (!refused.empty())
+                    return "refused: " + refused;
             }
             if (unprivileged) {
                 testing::give_to_unprivileged_user(root.root());

@@ -29,10 +29,12 @@ std::vector<std::string> merged_environment(const Env& env) {
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         auto eq = entry.find('=');
-        if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (eq != std::string::npos)
+            all[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     for (const auto& [key, value] : env) {
-        if (value) all[key] = *value;
+        if (value)
+            all[key] = *value;
         else
             all.erase(key);
     }
@@ -60,12 +62,14 @@ Child::Child(const std::vector<std::string>& argv, const Path& cwd, const Env& e
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0) _exit(127);
+        if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0)
+            _exit(127);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -86,10 +90,12 @@ Child::~Child() {
 }
 
 bool Child::running() {
-    if (status_ || pid_ <= 0) return false;
+    if (status_ || pid_ <= 0)
+        return false;
     int status = 0;
     pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == 0) return true;
+    if (done == 0)
+        return true;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return false;
 }
@@ -117,9 +123,11 @@ Env desktop_env(const Path& home, const std::optional<std::string>& display) {
 
 XServer::XServer() {
     int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
     pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         ::close(fds[0]);
         int null = ::open("/dev/null", O_RDWR);
@@ -136,7 +144,8 @@ XServer::XServer() {
     char c;
     while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    if (number.empty())
+        throw std::runtime_error("Xvfb did not start");
     display_ = ":" + number;
 }
 
@@ -152,10 +161,13 @@ namespace {
 std::optional<WindowInfo> describe(Display* dpy, Window w, const std::string& title) {
     char* name = nullptr;
     bool match = XFetchName(dpy, w, &name) && name && title == name;
-    if (name) XFree(name);
-    if (!match) return std::nullopt;
+    if (name)
+        XFree(name);
+    if (!match)
+        return std::nullopt;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
+    if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
     WindowInfo info;
     info.id = w;
     info.width = attributes.width;
@@ -181,20 +193,24 @@ std::optional<WindowInfo> describe(Display* dpy, Window w, const std::string& ti
     if (XGetWindowProperty(dpy, w, variant, 0, 64, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
             Success &&
         data) {
-        if (format == 8) info.theme_variant.assign(reinterpret_cast<const char*>(data), count);
+        if (format == 8)
+            info.theme_variant.assign(reinterpret_cast<const char*>(data), count);
         XFree(data);
     }
     return info;
 }
 
 std::optional<WindowInfo> search(Display* dpy, Window w, const std::string& title) {
-    if (auto found = describe(dpy, w, title)) return found;
+    if (auto found = describe(dpy, w, title))
+        return found;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return std::nullopt;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
+        return std::nullopt;
     std::optional<WindowInfo> found;
     for (unsigned int i = 0; i < count && !found; ++i) found = search(dpy, children[i], title);
-    if (children) XFree(children);
+    if (children)
+        XFree(children);
     return found;
 }
 
@@ -203,7 +219,8 @@ std::optional<WindowInfo> search(Display* dpy, Window w, const std::string& titl
 std::optional<WindowInfo> find_window(const std::string& display, const std::string& title,
                                       std::chrono::milliseconds limit) {
     Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return std::nullopt;
+    if (!dpy)
+        return std::nullopt;
     std::optional<WindowInfo> found;
     eventually([&] { return (found = search(dpy, DefaultRootWindow(dpy), title)).has_value(); }, limit);
     XCloseDisplay(dpy);
@@ -212,7 +229,8 @@ std::optional<WindowInfo> find_window(const std::string& display, const std::str
 
 double dark_share(const std::string& display, unsigned long window, int level) {
     Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return 0;
+    if (!dpy)
+        return 0;
     XWindowAttributes attributes;
     double share = 0;
     if (XGetWindowAttributes(dpy, window, &attributes)) {
@@ -237,7 +255,8 @@ double dark_share(const std::string& display, unsigned long window, int level) {
 
 std::optional<Rgb> window_pixel(const std::string& display, unsigned long window, int x, int y) {
     Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return std::nullopt;
+    if (!dpy)
+        return std::nullopt;
     std::optional<Rgb> colour;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy, window, &attributes) && x >= 0 && y >= 0 && x < attributes.width &&
@@ -255,7 +274,8 @@ std::optional<Rgb> window_pixel(const std::string& display, unsigned long window
 
 bool save_window_picture(const std::string& display, unsigned long window, const Path& file) {
     Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return false;
+    if (!dpy)
+        return false;
     bool saved = false;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy, window, &attributes)) {
@@ -282,7 +302,8 @@ bool save_window_picture(const std::string& display, unsigned long window, const
 
 bool request_close(const std::string& display, unsigned long window) {
     Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return false;
+    if (!dpy)
+        return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -300,7 +321,8 @@ std::optional<std::string> process_stat_fields(pid_t pid) {
     // "pid (name) state ...": the name may hold spaces and parentheses.
     std::string text = read_file_or_empty(Path("/proc") / std::to_string(pid) / "stat");
     auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+    if (close == std::string::npos || close + 2 >= text.size())
+        return std::nullopt;
     return text.substr(close + 2);
 }
 
@@ -308,19 +330,23 @@ std::vector<pid_t> process_tree(pid_t root) {
     std::map<pid_t, pid_t> parents;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string id = entry.path().filename();
-        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         auto fields = process_stat_fields(std::stoi(id));
-        if (!fields) continue;
+        if (!fields)
+            continue;
         std::istringstream rest(*fields);
         std::string state;
         pid_t parent = 0;
-        if (rest >> state >> parent) parents[std::stoi(id)] = parent;
+        if (rest >> state >> parent)
+            parents[std::stoi(id)] = parent;
     }
     std::set<pid_t> tree{root};
     for (bool grew = true; grew;) {
         grew = false;
         for (auto [pid, parent] : parents) {
-            if (tree.count(parent) && tree.insert(pid).second) grew = true;
+            if (tree.count(parent) && tree.insert(pid).second)
+                grew = true;
         }
     }
     return {tree.begin(), tree.end()};
@@ -329,11 +355,13 @@ std::vector<pid_t> process_tree(pid_t root) {
 std::vector<pid_t> web_processes_under(pid_t ancestor) {
     std::vector<pid_t> out;
     for (pid_t pid : process_tree(ancestor)) {
-        if (pid == ancestor) continue;
+        if (pid == ancestor)
+            continue;
         // The kernel keeps 15 bytes of the name; an ended process waiting to be reaped is gone.
         std::string name = read_file_or_empty(Path("/proc") / std::to_string(pid) / "comm");
         auto fields = process_stat_fields(pid);
-        if (name.rfind("WebKitWebProces", 0) == 0 && fields && fields->front() != 'Z') out.push_back(pid);
+        if (name.rfind("WebKitWebProces", 0) == 0 && fields && fields->front() != 'Z')
+            out.push_back(pid);
     }
     return out;
 }
@@ -364,7 +392,8 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
 
 Json WebDriver::request(const std::string& method, const std::string& path, const Json* body) {
     CURL* curl = curl_easy_init();
-    if (!curl) throw std::runtime_error("curl_easy_init failed");
+    if (!curl)
+        throw std::runtime_error("curl_easy_init failed");
     std::string url = base_ + path, reply, payload = body ? body->dump() : "";
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -417,7 +446,8 @@ PageSession::PageSession(const std::string& display, const Path& cwd, const Env&
                        ? Json{{"binary", ORVANE_AUTOMATION_LAUNCHER_PATH}, {"args", Json::array({"--automation"})}}
                        : Json{{"targetAddress", target_address}};
     capabilities_ = {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", browser}}}}}};
-    if (!eventually([&] { return client_.ready(); }, kGenerousWait)) return;
+    if (!eventually([&] { return client_.ready(); }, kGenerousWait))
+        return;
     create();
 }
 
@@ -432,14 +462,16 @@ bool PageSession::restart() {
     // The driver ends the session of a crashed page at that session's next command.
     if (!session_.empty()) {
         Json reply = request("GET", "/url");
-        if (!reply["value"].is_object() || reply["value"].value("error", "") != "invalid session id") return false;
+        if (!reply["value"].is_object() || reply["value"].value("error", "") != "invalid session id")
+            return false;
         session_.clear();
     }
     return create();
 }
 
 PageSession::~PageSession() {
-    if (session_.empty()) return;
+    if (session_.empty())
+        return;
     try {
         client_.request("DELETE", session_);
     } catch (const std::exception&) {}

@@ -87,8 +87,10 @@ template <class F>
 bool eventually(F predicate, std::chrono::milliseconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (true) {
-        if (predicate()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
+        if (predicate())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
         struct timespec ts {
             0, 100'000'000
         };

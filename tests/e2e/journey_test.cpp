@@ -60,7 +60,8 @@ public:
                                          std::to_string(login_port_),
                                          "--game-port",
                                          std::to_string(game_port_)};
-        if (!two_factor.empty()) argv.insert(argv.end(), {"--two-factor", two_factor});
+        if (!two_factor.empty())
+            argv.insert(argv.end(), {"--two-factor", two_factor});
         Child script(
             argv, dir_.path(),
             {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}},
@@ -77,7 +78,8 @@ public:
         return true;
     }
     void stop_service() {
-        if (service_pid_ <= 0) return;
+        if (service_pid_ <= 0)
+            return;
         ::kill(service_pid_, SIGTERM);
         eventually([&] { return ::kill(service_pid_, 0) != 0; }, 10s);
         service_pid_ = -1;
@@ -106,7 +108,8 @@ private:
 // What the stand-in client recorded of its start, once it has.
 std::optional<Json> client_record(const Path& folder) {
     Json record = Json::parse(read_file_or_empty(folder / "orvane-demo-client.start.json"), nullptr, false);
-    if (!record.is_object()) return std::nullopt;
+    if (!record.is_object())
+        return std::nullopt;
     return record;
 }
 
@@ -127,7 +130,8 @@ protected:
     }
 
     void TearDown() override {
-        if (page_ && HasFailure()) keep_evidence();
+        if (page_ && HasFailure())
+            keep_evidence();
         close_client_windows();
         page_.reset();
     }
@@ -148,12 +152,14 @@ protected:
     void close_client_windows() {
         for (const Path& folder : {demo_.game() / "Client", demo_.game() / "Client" / "bin32"}) {
             auto record = client_record(folder);
-            if (!record) continue;
+            if (!record)
+                continue;
             if (auto window = find_window(xserver_->display(), kClientTitle, 0ms)) {
                 request_close(xserver_->display(), window->id);
             }
             pid_t pid = (*record)["pid"].get<pid_t>();
-            if (!eventually([&] { return ::kill(pid, 0) != 0; }, 10s)) ::kill(pid, SIGKILL);
+            if (!eventually([&] { return ::kill(pid, 0) != 0; }, 10s))
+                ::kill(pid, SIGKILL);
         }
     }
 
@@ -206,7 +212,8 @@ protected:
         ASSERT_TRUE(shows("Вход в ORVANE")) << text();
         type("#orv-login-name", account.username);
         type("#orv-login-password", account.password);
-        if (!code.empty()) type("#orv-login-code", code);
+        if (!code.empty())
+            type("#orv-login-code", code);
         click("Войти");
         ASSERT_TRUE(shows("пользователь: " + account.username)) << text();
     }
@@ -230,7 +237,8 @@ protected:
                      {"args", Json::array({css})}};
         Json at = page_->value("POST", "/execute/sync", &body);
         auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms);
-        if (!at.is_array() || !window) return std::nullopt;
+        if (!at.is_array() || !window)
+            return std::nullopt;
         return window_pixel(xserver_->display(), window->id, at[0].get<int>(), at[1].get<int>());
     }
 
@@ -505,7 +513,8 @@ TEST_F(Journey, FormControlsAreDrawnLikeTheInputs) {
     open();
     ASSERT_TRUE(shows("Вход в ORVANE")) << text();
     Json is_checked = {{"script", "return document.querySelector('.orv-checkbox').checked;"}, {"args", Json::array()}};
-    if (page_->value("POST", "/execute/sync", &is_checked) == true) click("", ".orv-checkbox");
+    if (page_->value("POST", "/execute/sync", &is_checked) == true)
+        click("", ".orv-checkbox");
     ASSERT_EQ(page_->value("POST", "/execute/sync", &is_checked), false);
     expect_like(".orv-checkbox", field_background("#orv-login-name"));
 

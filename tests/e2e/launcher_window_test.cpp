@@ -178,7 +178,8 @@ protected:
 
     // A loopback address where nothing listens (and not on a port the engine blocks).
     std::string unused_address() {
-        if (!unused_port_) unused_port_ = free_loopback_port();
+        if (!unused_port_)
+            unused_port_ = free_loopback_port();
         return "http://127.0.0.1:" + std::to_string(unused_port_);
     }
 

@@ -56,12 +56,15 @@ NoOpen no_open;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The game folders lie beside the root, so the root is one level down in the temporary folder.
     char outer[] = "/tmp/orvane-fuzz-XXXXXX";
-    if (!mkdtemp(outer)) return 1;
+    if (!mkdtemp(outer))
+        return 1;
     const std::string root = std::string(outer) + "/root";
     for (const std::string& dir : {root, root + "/src-desktop", root + "/config"}) {
-        if (mkdir(dir.c_str(), 0700) != 0) return 1;
+        if (mkdir(dir.c_str(), 0700) != 0)
+            return 1;
     }
-    if (chdir(root.c_str()) != 0) return 1;
+    if (chdir(root.c_str()) != 0)
+        return 1;
     static const std::string to_remove = outer;
     std::atexit([] { std::filesystem::remove_all(to_remove); });
     auto started = orvane::start_up();
@@ -74,7 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const std::string command = kCommands[data[0] % std::size(kCommands)];
     const std::string args(reinterpret_cast<const char*>(data + 1), size - 1);
     orvane::CommandContext context{*state, no_open};

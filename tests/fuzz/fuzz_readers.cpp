@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if defined(ORVANE_FUZZ_SETTINGS)
     // Whatever reads back must encode again: the next save may not fail on it.
     if (auto config = orvane::launcher_config_from_text(text)) {
-        if (!orvane::encode_launcher_config(*config) && orvane::is_valid_utf8(text)) __builtin_trap();
+        if (!orvane::encode_launcher_config(*config) && orvane::is_valid_utf8(text))
+            __builtin_trap();
     }
 #elif defined(ORVANE_FUZZ_SESSION_HINT)
-    if (auto state = orvane::session_state_from_text(text)) (void)orvane::encode_session_hint(*state);
+    if (auto state = orvane::session_state_from_text(text))
+        (void)orvane::encode_session_hint(*state);
 #elif defined(ORVANE_FUZZ_GAME_FILE)
     (void)orvane::parse_game_config_text(text);
 #endif

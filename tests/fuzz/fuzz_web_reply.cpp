@@ -14,7 +14,8 @@
 #include "support/reference_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const auto status = static_cast<std::uint16_t>((data[0] << 8 | data[1]) % 1000);
     const std::string body(reinterpret_cast<const char*>(data + 2), size - 2);
     orvane::Json envelope = orvane::envelope_from_reply(status, body);
@@ -35,10 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const orvane::Json redacted = orvane::redact_json_value(*parsed, 0);
         const std::string written = orvane::write_json(*parsed).text;
         const std::string redacted_text = orvane::redact_written_json(written);
-        if (redacted_text != orvane::write_json(redacted).text) __builtin_trap();
+        if (redacted_text != orvane::write_json(redacted).text)
+            __builtin_trap();
         const orvane::Json shape = orvane::testing::summarize_json_shape(redacted, 0);
-        if (orvane::written_json_shape(redacted_text) != orvane::write_json(shape).text) __builtin_trap();
-        if (orvane::indented_written_json(written) != parsed->dump(2)) __builtin_trap();
+        if (orvane::written_json_shape(redacted_text) != orvane::write_json(shape).text)
+            __builtin_trap();
+        if (orvane::indented_written_json(written) != parsed->dump(2))
+            __builtin_trap();
     }
     return 0;
 }

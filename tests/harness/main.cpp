@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     // so every line gets an answer, however it is malformed.
     std::string line;
     while (std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         // Written straight into the stream: a large answer is not held a second time as text.
         orvane::write_page_answer(context, line, std::cout);
         std::cout << std::endl;

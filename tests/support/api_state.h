@@ -15,7 +15,8 @@ inline std::unique_ptr<AppState> make_api_state(const std::string& api_base_url,
                                                 const std::string& environment = "development",
                                                 long client_timeout_ms = platform::kDefaultTimeoutMs) {
     auto client = platform::make_http_client(client_timeout_ms);
-    if (!client) throw std::runtime_error(client.error());
+    if (!client)
+        throw std::runtime_error(client.error());
     LauncherConfig config{"/tmp/orvane",      "aion35",     "neon-dark",
                           "/tmp/orvane/logs", api_base_url, "https://orvane.example",
                           environment,        mode};

@@ -95,7 +95,8 @@ std::vector<std::string> split_nul(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\0', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -111,9 +112,11 @@ std::vector<ClientRecord> wait_for_records(const Path& records_dir, std::size_t 
         done.clear();
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(records_dir, ec)) {
-            if (entry.path().filename().string().rfind(".tmp-", 0) != 0) done.push_back(entry.path());
+            if (entry.path().filename().string().rfind(".tmp-", 0) != 0)
+                done.push_back(entry.path());
         }
-        if (done.size() >= count) break;
+        if (done.size() >= count)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::vector<ClientRecord> records;
@@ -121,13 +124,16 @@ std::vector<ClientRecord> wait_for_records(const Path& records_dir, std::size_t 
         ClientRecord record;
         record.args = split_nul(read_text(dir / "args"));
         record.cwd = read_text(dir / "cwd");
-        if (!record.cwd.empty() && record.cwd.back() == '\n') record.cwd.pop_back();
+        if (!record.cwd.empty() && record.cwd.back() == '\n')
+            record.cwd.pop_back();
         for (const auto& entry : split_nul(read_text(dir / "env"))) {
             auto eq = entry.find('=');
-            if (eq == std::string::npos) continue;
+            if (eq == std::string::npos)
+                continue;
             std::string name = entry.substr(0, eq);
             // The first entry of a name is the one getenv reads.
-            if (!record.env.emplace(name, entry.substr(eq + 1)).second) record.repeated_env_names.push_back(name);
+            if (!record.env.emplace(name, entry.substr(eq + 1)).second)
+                record.repeated_env_names.push_back(name);
         }
         records.push_back(std::move(record));
     }
@@ -135,7 +141,8 @@ std::vector<ClientRecord> wait_for_records(const Path& records_dir, std::size_t 
 }
 
 AdoptedPrograms::AdoptedPrograms() {
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) throw std::runtime_error("cannot adopt orphans");
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        throw std::runtime_error("cannot adopt orphans");
 }
 
 AdoptedPrograms::~AdoptedPrograms() {
@@ -147,8 +154,10 @@ bool AdoptedPrograms::wait_until_all_ended() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
-        if (reaped < 0 && errno == ECHILD) return true;
-        if (reaped == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (reaped < 0 && errno == ECHILD)
+            return true;
+        if (reaped == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
@@ -172,7 +181,8 @@ int bind_loopback(const std::string& address, std::uint16_t& port) {
         len = sizeof *a;
     }
     int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0) {
         ::close(fd);
         return -1;
@@ -194,16 +204,19 @@ LoopbackListener::LoopbackListener(const std::string& address, int backlog) {
 }
 
 LoopbackListener::~LoopbackListener() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 ClosedPort::ClosedPort() {
     fd_ = bind_loopback("127.0.0.1", port_);
-    if (fd_ < 0) throw std::runtime_error("cannot bind a loopback port");
+    if (fd_ < 0)
+        throw std::runtime_error("cannot bind a loopback port");
 }
 
 ClosedPort::~ClosedPort() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace orvane::testing

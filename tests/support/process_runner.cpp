@@ -26,17 +26,21 @@ int wait_for(pid_t pid) {
 
 std::string run_child(const std::function<std::string()>& work, bool unprivileged) {
     int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
-        if (unprivileged) drop_root_rights();
+        if (unprivileged)
+            drop_root_rights();
         std::string text = work();
         std::size_t done = 0;
         while (done < text.size()) {
             ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) _exit(1);
+            if (n <= 0)
+                _exit(1);
             done += static_cast<std::size_t>(n);
         }
         _exit(0);
@@ -47,23 +51,29 @@ std::string run_child(const std::function<std::string()>& work, bool unprivilege
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
-    if (wait_for(pid) != 0) throw std::runtime_error("child process failed");
+    if (wait_for(pid) != 0)
+        throw std::runtime_error("child process failed");
     return text;
 }
 
 }  // namespace
 
 void drop_root_rights() {
-    if (geteuid() != 0) return;
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    if (geteuid() != 0)
+        return;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+        _exit(126);
 }
 
 void give_to_unprivileged_user(const Path& path) {
-    if (geteuid() != 0) return;
-    if (lchown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
+    if (geteuid() != 0)
+        return;
+    if (lchown(path.c_str(), kNobody, kNobody) != 0)
+        throw std::runtime_error("chown failed");
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+                throw std::runtime_error("chown failed");
         }
     }
 }
@@ -73,15 +83,18 @@ std::string run_unprivileged(const std::function<std::string()>& work) { return 
 std::string run_in_child(const std::function<std::string()>& work) { return run_child(work, false); }
 
 std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
-    if (unshare(CLONE_NEWNS) != 0) return failed("unshare");
+    if (unshare(CLONE_NEWNS) != 0)
+        return failed("unshare");
     // Mounts made from here on must not propagate back into the namespace the test came from.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mount private");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("mount private");
     return make_bind_mounts(mounts);
 }
 
 std::string make_bind_mounts(const std::vector<BindMount>& mounts) {
     for (const auto& m : mounts) {
-        if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("mount --bind");
+        if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return failed("mount --bind");
         if (m.read_only && mount(nullptr, m.target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             return failed("mount -o remount,ro");
         }
@@ -97,7 +110,8 @@ std::string mount_file_system(const Path& at, const std::string& type, const std
 
 int fill_volume(const Path& filler) {
     int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot create " + filler.string());
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + filler.string());
     // Large blocks first, then single bytes: no part of a page stays free.
     int refused = 0;
     for (std::size_t block : {std::size_t{1} << 16, std::size_t{1}}) {
@@ -111,7 +125,8 @@ int fill_volume(const Path& filler) {
 
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,
                        const std::map<std::string, std::optional<std::string>>& env, bool unprivileged) {
-    if (!unprivileged) return run_program_with(program, cwd, input, env);
+    if (!unprivileged)
+        return run_program_with(program, cwd, input, env);
     // The build may lie where only its owner may enter (root's home, say): the unprivileged run
     // starts a copy from a folder of its own, enough as the program links only system libraries.
     TempDir bin;

@@ -14,17 +14,23 @@ Expected<Json> execute_api_request(AppState& state, const std::string& method, c
                                    const std::optional<Json>& body, const std::optional<std::string>& game,
                                    const ApiRequestOptions& options) {
     ORVANE_TRY_LET(outcome, send_api_request(state, method, path, body, game, options));
-    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome)) return envelope_for_failure(*failure);
+    if (auto* failure = std::get_if<platform::HttpFailure>(&outcome))
+        return envelope_for_failure(*failure);
     const auto& response = std::get<platform::HttpResponse>(outcome);
     return envelope_from_reply(response.status, response.body);
 }
 
 Json summarize_json_shape(const Json& value, std::size_t depth) {
-    if (depth > kShapeMaxDepth) return Json{{"type", "truncated"}};
-    if (value.is_null()) return "null";
-    if (value.is_boolean()) return "boolean";
-    if (value.is_number()) return "number";
-    if (value.is_string()) return "string";
+    if (depth > kShapeMaxDepth)
+        return Json{{"type", "truncated"}};
+    if (value.is_null())
+        return "null";
+    if (value.is_boolean())
+        return "boolean";
+    if (value.is_number())
+        return "number";
+    if (value.is_string())
+        return "string";
     if (value.is_array()) {
         Json out = Json::object();
         out["type"] = "array";

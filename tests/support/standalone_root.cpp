@@ -10,7 +10,8 @@ bool test_program_inside_project_tree() {
         if (std::filesystem::is_directory(dir / "src-desktop", a) && std::filesystem::is_directory(dir / "config", b)) {
             return true;
         }
-        if (dir == dir.parent_path()) return false;
+        if (dir == dir.parent_path())
+            return false;
         dir = dir.parent_path();
     }
     return false;

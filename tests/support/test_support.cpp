@@ -17,7 +17,8 @@ namespace orvane::testing {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = std::filesystem::canonical(pattern);
 }
 
@@ -36,7 +37,8 @@ TempDir::~TempDir() {
 
 namespace {
 void set_env(const std::string& name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
     else
         ::unsetenv(name.c_str());
 }
@@ -71,15 +73,18 @@ LauncherRootFixture::~LauncherRootFixture() {
 }
 
 void write_text(const Path& path, const std::string& text) {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string read_text(const Path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -93,9 +98,11 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
                             const std::function<void()>& in_child) {
     TempDir io;
     write_text(io.path() / "in", input);
-    if (before_start) before_start(io.path());
+    if (before_start)
+        before_start(io.path());
     pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in = open((io.path() / "in").c_str(), O_RDONLY);
         int out = open((io.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -103,10 +110,13 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        if (in_child) in_child();
-        if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (in_child)
+            in_child();
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
         for (const auto& [key, value] : env) {
-            if (value) setenv(key.c_str(), value->c_str(), 1);
+            if (value)
+                setenv(key.c_str(), value->c_str(), 1);
             else
                 unsetenv(key.c_str());
         }
@@ -124,7 +134,8 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
     // The launcher's own reader: linear in the members, so large answers stay quick to check.
     while (std::getline(lines, line)) {
         auto answer = parse_json_text(line);
-        if (!answer) throw std::runtime_error("answer is not JSON: " + answer.error());
+        if (!answer)
+            throw std::runtime_error("answer is not JSON: " + answer.error());
         run.answers.push_back(std::move(*answer));
     }
     return run;

@@ -29,13 +29,15 @@ namespace orvane::testing {
 
 bool RecordedRequest::has_header(const std::string& name) const {
     for (const auto& [key, value] : headers)
-        if (strcasecmp(key.c_str(), name.c_str()) == 0) return true;
+        if (strcasecmp(key.c_str(), name.c_str()) == 0)
+            return true;
     return false;
 }
 
 std::string RecordedRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers)
-        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+        if (strcasecmp(key.c_str(), name.c_str()) == 0)
+            return value;
     return std::string();
 }
 
@@ -75,7 +77,8 @@ struct TestWebService::Impl {
     void handle(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest record{req.method, req.path, req.body, {}};
         for (const auto& [key, value] : req.headers) {
-            if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
+            if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT")
+                continue;
             record.headers.emplace_back(key, value);
         }
         std::optional<ScriptedReply> reply;
@@ -83,10 +86,12 @@ struct TestWebService::Impl {
         {
             std::lock_guard<std::mutex> lock(mutex);
             recorded.push_back(record);
-            if (auto it = scripted.find(req.path); it != scripted.end()) reply = it->second;
+            if (auto it = scripted.find(req.path); it != scripted.end())
+                reply = it->second;
             code = two_factor_code;
         }
-        if (reply) return send(res, *reply);
+        if (reply)
+            return send(res, *reply);
         send(res, default_reply(record, code));
     }
 
@@ -128,7 +133,8 @@ TestWebService::TestWebService(const std::string& host) : impl_(std::make_unique
     impl_->server.Put(".*", handler);
     impl_->server.set_tcp_nodelay(true);
     impl_->port = impl_->server.bind_to_any_port(host);
-    if (impl_->port <= 0) throw std::runtime_error("cannot bind the test web service to " + host);
+    if (impl_->port <= 0)
+        throw std::runtime_error("cannot bind the test web service to " + host);
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -140,7 +146,8 @@ TestWebService::~TestWebService() {
     }
     impl_->released_cv.notify_all();
     impl_->server.stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
 }
 
 std::string TestWebService::base_url() const {
@@ -164,7 +171,8 @@ std::vector<RecordedRequest> TestWebService::requests() const {
 
 RecordedRequest TestWebService::last_request() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->recorded.empty()) throw std::runtime_error("the test web service received no request");
+    if (impl_->recorded.empty())
+        throw std::runtime_error("the test web service received no request");
     return impl_->recorded.back();
 }
 
@@ -175,7 +183,8 @@ namespace {
 int listen_socket(const std::string& host, int& port) {
     bool v6 = host.find(':') != std::string::npos;
     int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_storage addr{};
@@ -205,7 +214,8 @@ int listen_socket(const std::string& host, int& port) {
 // Content-Length says), or 0 while it is incomplete.
 std::size_t whole_request_size(const std::string& data) {
     auto head_end = data.find("\r\n\r\n");
-    if (head_end == std::string::npos) return 0;
+    if (head_end == std::string::npos)
+        return 0;
     std::string head = data.substr(0, head_end);
     for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto cl = head.find("content-length:");
@@ -219,11 +229,14 @@ std::string read_request(int fd) {
     char buf[4096];
     while (true) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) break;
+        if (poll(&p, 1, 2000) <= 0)
+            break;
         ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         data.append(buf, static_cast<std::size_t>(n));
-        if (whole_request_size(data)) break;
+        if (whole_request_size(data))
+            break;
     }
     return data;
 }
@@ -232,7 +245,8 @@ std::string read_request(int fd) {
 // at its stop flag).
 int accept_within_50ms(int fd) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) return -1;
+    if (poll(&p, 1, 50) <= 0)
+        return -1;
     return accept(fd, nullptr, nullptr);
 }
 
@@ -252,7 +266,8 @@ struct RawHttpServer::Impl {
     void run() {
         while (!stop) {
             int client = accept_within_50ms(fd);
-            if (client < 0) continue;
+            if (client < 0)
+                continue;
             std::string request = read_request(client);
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -261,15 +276,18 @@ struct RawHttpServer::Impl {
             std::size_t sent = 0;
             while (sent < response.size()) {
                 ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
+                if (n <= 0)
+                    break;
                 sent += static_cast<std::size_t>(n);
             }
             // Silent from here on; whatever the client still sends is dropped.
             while (keep_open && !stop) {
                 pollfd c{client, POLLIN, 0};
-                if (poll(&c, 1, 50) <= 0) continue;
+                if (poll(&c, 1, 50) <= 0)
+                    continue;
                 char buf[4096];
-                if (recv(client, buf, sizeof buf, 0) <= 0) break;
+                if (recv(client, buf, sizeof buf, 0) <= 0)
+                    break;
             }
             shutdown(client, SHUT_RDWR);
             close(client);
@@ -283,13 +301,15 @@ RawHttpServer::RawHttpServer(std::string response_bytes, const std::string& host
     impl_->response = std::move(response_bytes);
     impl_->keep_open = keep_open;
     impl_->fd = listen_socket(host, impl_->port);
-    if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
+    if (listen(impl_->fd, 16) != 0)
+        throw std::runtime_error("listen failed");
     impl_->thread = std::thread([this] { impl_->run(); });
 }
 
 RawHttpServer::~RawHttpServer() {
     impl_->stop = true;
-    if (impl_->thread.joinable()) impl_->thread.join();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
     close(impl_->fd);
 }
 
@@ -310,7 +330,8 @@ struct TlsIdentity::Impl {
 TlsIdentity::TlsIdentity() : impl_(std::make_unique<Impl>()) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
     X509* cert = X509_new();
-    if (!key || !cert) throw std::runtime_error("cannot make a test key");
+    if (!key || !cert)
+        throw std::runtime_error("cannot make a test key");
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
     X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
@@ -329,7 +350,8 @@ TlsIdentity::TlsIdentity() : impl_(std::make_unique<Impl>()) {
     X509_sign(cert, key, EVP_sha256());
 
     FILE* file = std::fopen(certificate_file().c_str(), "w");
-    if (!file) throw std::runtime_error("cannot write the test certificate");
+    if (!file)
+        throw std::runtime_error("cannot write the test certificate");
     PEM_write_X509(file, cert);
     std::fclose(file);
     impl_->context = SSL_CTX_new(TLS_server_method());
@@ -350,7 +372,8 @@ std::string trust_only_in_own_namespace(const TlsIdentity& identity) {
     curl_easy_getinfo(curl, CURLINFO_CAINFO, &ca_file);
     std::string target = ca_file ? ca_file : "";
     curl_easy_cleanup(curl);
-    if (target.empty()) return "the HTTP client has no default CA file";
+    if (target.empty())
+        return "the HTTP client has no default CA file";
     return mount_in_own_namespace({{identity.certificate_file(), target}});
 }
 
@@ -365,14 +388,17 @@ struct Channel {
     ssize_t receive(char* buf, std::size_t size) {
         if (!tls || SSL_pending(tls) == 0) {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) return -1;
+            if (poll(&p, 1, 50) <= 0)
+                return -1;
         }
-        if (!tls) return std::max<ssize_t>(recv(fd, buf, size, 0), 0);
+        if (!tls)
+            return std::max<ssize_t>(recv(fd, buf, size, 0), 0);
         return std::max(SSL_read(tls, buf, static_cast<int>(size)), 0);
     }
 
     bool send_all(const std::string& bytes) {
-        if (tls) return SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+        if (tls)
+            return SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
         return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
 };
@@ -403,8 +429,10 @@ struct KeptConnectionServer::Impl {
                 return request;
             }
             ssize_t n = channel.receive(buf, sizeof buf);
-            if (n == 0) break;
-            if (n > 0) data.append(buf, static_cast<std::size_t>(n));
+            if (n == 0)
+                break;
+            if (n > 0)
+                data.append(buf, static_cast<std::size_t>(n));
         }
         return std::nullopt;
     }
@@ -434,8 +462,10 @@ struct KeptConnectionServer::Impl {
         std::string data;
         if (!tunnel || open_tunnel(channel, data)) {
             for (int served = 0; next_request(channel, data); ++served) {
-                if (served == answered) break;  // read whole, never answered
-                if (!channel.send_all(reply)) break;
+                if (served == answered)
+                    break;  // read whole, never answered
+                if (!channel.send_all(reply))
+                    break;
             }
         }
         if (channel.tls) {
@@ -449,7 +479,8 @@ struct KeptConnectionServer::Impl {
     void run() {
         while (!stop) {
             int client = accept_within_50ms(fd);
-            if (client < 0) continue;
+            if (client < 0)
+                continue;
             std::lock_guard<std::mutex> lock(mutex);
             connections.emplace_back([this, client] { serve(client); });
         }
@@ -458,15 +489,18 @@ struct KeptConnectionServer::Impl {
 
 KeptConnectionServer::KeptConnectionServer(int answered, const TlsIdentity* tunnel) : impl_(std::make_unique<Impl>()) {
     impl_->answered = answered;
-    if (tunnel) impl_->tunnel = tunnel->impl_->context;
+    if (tunnel)
+        impl_->tunnel = tunnel->impl_->context;
     impl_->fd = listen_socket("127.0.0.1", impl_->port);
-    if (listen(impl_->fd, 16) != 0) throw std::runtime_error("listen failed");
+    if (listen(impl_->fd, 16) != 0)
+        throw std::runtime_error("listen failed");
     impl_->acceptor = std::thread([this] { impl_->run(); });
 }
 
 KeptConnectionServer::~KeptConnectionServer() {
     impl_->stop = true;
-    if (impl_->acceptor.joinable()) impl_->acceptor.join();
+    if (impl_->acceptor.joinable())
+        impl_->acceptor.join();
     for (auto& t : impl_->connections) t.join();
     close(impl_->fd);
 }

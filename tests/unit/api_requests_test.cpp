@@ -122,7 +122,8 @@ TEST(RequestCommands, SignInBodyAddsOnlyANonBlankSecondFactor) {
     auto state = make_api_state(service.base_url());
     for (const auto& c : cases) {
         Json args{{"emailOrUsername", ""}, {"password", "p"}, {"rememberMe", false}};
-        if (!c.code.is_discarded()) args["twoFactorCode"] = c.code;
+        if (!c.code.is_discarded())
+            args["twoFactorCode"] = c.code;
         ASSERT_TRUE(dispatch(*state, "orvane_login", args));
         EXPECT_EQ(service.last_request().body, c.body) << args.dump();
     }
@@ -215,7 +216,8 @@ TEST(RequestCommands, PasswordIsNeverWrittenAnywhere) {
     EXPECT_EQ(result->dump().find(password), std::string::npos);
     EXPECT_NE(service.last_request().body.find(password), std::string::npos);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.outer())) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         EXPECT_EQ(testing::read_text(entry.path()).find(password), std::string::npos) << entry.path();
     }
 }

@@ -35,8 +35,10 @@ const std::vector<CommandRow>& form_table() {
 
 // The answer as one line: its error, its written text as it came, or its value tree's JSON.
 std::string describe(const CommandAnswer& answer) {
-    if (!answer) return "error " + answer.error();
-    if (auto* written = std::get_if<WrittenJson>(&*answer)) return "written " + written->text;
+    if (!answer)
+        return "error " + answer.error();
+    if (auto* written = std::get_if<WrittenJson>(&*answer))
+        return "written " + written->text;
     return "value " + std::get<Json>(*answer).dump();
 }
 

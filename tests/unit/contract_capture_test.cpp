@@ -182,7 +182,8 @@ TEST(ContractCapture, SamplesFolderThatIsAFileStopsTheRun) {
 
 TEST(ContractCapture, RootThatIsAFileLeavesNoSamplesFolder) {
     testing::StandaloneRootFixture standalone;
-    if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+    if (!standalone.usable())
+        GTEST_SKIP() << "inside a project tree";
     testing::write_text(standalone.root(), "a file where the root belongs");
     TestWebService service;
     service.answer("/api/me", json_reply(200, R"({"ok":true,"data":{}})"));

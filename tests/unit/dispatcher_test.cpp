@@ -28,7 +28,8 @@ Json decoded_json(const ArgValue& value) {
     return std::visit(
         [](const auto& v) -> Json {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::optional<std::string>>) return v ? Json(*v) : Json("<no text>");
+            if constexpr (std::is_same_v<T, std::optional<std::string>>)
+                return v ? Json(*v) : Json("<no text>");
             else
                 return Json(v);
         },
@@ -150,7 +151,8 @@ const std::vector<CommandRow>& test_table() {
          dev_only("dev_tool is for dev only")},
         {"read_session", {}, tree_body([](CommandContext& c, const DecodedArgs&) -> CommandResult {
              auto lock = c.state.session_state.lock();
-             if (lock.broken()) return Error{kPoisonedLock};
+             if (lock.broken())
+                 return Error{kPoisonedLock};
              return Json(lock->rememberMe);
          })},
     };

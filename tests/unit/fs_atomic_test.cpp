@@ -34,23 +34,29 @@ std::vector<std::string> names_in(const Path& dir) {
 std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
                                             const std::function<void()>& at_each_stop) {
     pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
         ::raise(SIGSTOP);
         step();
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFSTOPPED(status)) return std::nullopt;
+    if (!WIFSTOPPED(status))
+        return std::nullopt;
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int pass_on = 0;
     while (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) == 0 && ::waitpid(pid, &status, 0) == pid) {
         pass_on = 0;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) at_each_stop();
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        if (WIFSIGNALED(status))
+            return 128 + WTERMSIG(status);
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80))
+            at_each_stop();
         else
             pass_on = WSTOPSIG(status);
     }
@@ -86,15 +92,18 @@ TEST(AtomicWrite, StoppedBetweenItsStepsLeavesTheOldFileWhole) {
             [&] {
                 ++stops;
                 std::error_code ec;
-                if (!fs::exists(target, ec)) return faults.push_back("missing at stop " + std::to_string(stops));
+                if (!fs::exists(target, ec))
+                    return faults.push_back("missing at stop " + std::to_string(stops));
                 std::string now = read_text(target);
-                if (now == new_text) replaced = true;
+                if (now == new_text)
+                    replaced = true;
                 else if (now == old_text && !replaced)
                     ++old_seen;
                 else
                     faults.push_back("at stop " + std::to_string(stops) + ": " + now.substr(0, 40));
             });
-        if (!exit_code) GTEST_SKIP() << "this machine does not let a process trace its child";
+        if (!exit_code)
+            GTEST_SKIP() << "this machine does not let a process trace its child";
         EXPECT_EQ(exit_code, std::optional<int>(0));
         EXPECT_EQ(faults, std::vector<std::string>{});
         EXPECT_GT(old_seen, 4) << "of " << stops << " stops";  // the temporary's steps came first
@@ -158,7 +167,8 @@ TEST(AtomicWrite, FolderClosedToTheWriterRewritesWritableFilesInPlace) {
             chmod(file.c_str(), c.mode);
         }
         const Path target = c.through_link ? dir.path() / "link.json" : file;
-        if (c.through_link) fs::create_symlink(file, target);
+        if (c.through_link)
+            fs::create_symlink(file, target);
         struct stat before {};
         ::stat(file.c_str(), &before);
         testing::give_to_unprivileged_user(dir.path());
@@ -212,8 +222,10 @@ TEST(AtomicWrite, FileMountedOnItsOwnIsRewrittenInPlace) {
         write_text(file, "under the mount");
         write_text(mounted, "old");
         std::vector<testing::BindMount> mounts;
-        if (c.folder_read_only) mounts.push_back({folder, folder, true});
-        if (c.file_mounted) mounts.push_back({mounted, file, c.file_read_only});
+        if (c.folder_read_only)
+            mounts.push_back({folder, folder, true});
+        if (c.file_mounted)
+            mounts.push_back({mounted, file, c.file_read_only});
         std::string outcome = testing::run_in_child([&] {
             if (std::string refused = testing::mount_in_own_namespace(mounts); !refused.empty())
                 return "refused: " + refused;
@@ -259,16 +271,20 @@ Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
     };
     return Json::parse(testing::run_in_child([&] {
         std::string refused = testing::mount_in_own_namespace({});
-        if (refused.empty()) refused = testing::mount_file_system(volume, c.type, c.options);
-        if (!refused.empty()) return Json{{"refused", refused}}.dump();
+        if (refused.empty())
+            refused = testing::mount_file_system(volume, c.type, c.options);
+        if (!refused.empty())
+            return Json{{"refused", refused}}.dump();
         const Path file = volume / "a.json";
         write_text(file, old_text);
         write_text(volume / "filler", "");
         testing::give_to_unprivileged_user(file);
         testing::give_to_unprivileged_user(volume / "filler");
-        if (c.fill) testing::run_unprivileged([&] { return std::to_string(testing::fill_volume(volume / "filler")); });
+        if (c.fill)
+            testing::run_unprivileged([&] { return std::to_string(testing::fill_volume(volume / "filler")); });
         int answer[2];
-        if (::pipe(answer) != 0) throw std::runtime_error("pipe failed");
+        if (::pipe(answer) != 0)
+            throw std::runtime_error("pipe failed");
         Json held = Json::array();
         auto exit_code = hold_at_each_system_call(
             [&] {
@@ -276,21 +292,25 @@ Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
                 if (c.size_limit) {
                     ::signal(SIGXFSZ, SIG_IGN);
                     const rlimit limit{c.size_limit, c.size_limit};
-                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        ::_exit(2);
                 }
                 auto written = write_file_atomic(file, new_text);
                 const std::string text = written ? std::string("written") : written.error();
-                if (::write(answer[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(2);
+                if (::write(answer[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                    ::_exit(2);
             },
             [&] {
                 std::string now = compared(read_text(file));
-                if (held.empty() || held.back() != now) held.push_back(now);
+                if (held.empty() || held.back() != now)
+                    held.push_back(now);
             });
         ::close(answer[1]);
         char buf[256];
         ssize_t n = ::read(answer[0], buf, sizeof buf);
         ::close(answer[0]);
-        if (!exit_code) return Json{{"refused", "tracing a child"}}.dump();
+        if (!exit_code)
+            return Json{{"refused", "tracing a child"}}.dump();
         return Json{{"outcome", std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0)},
                     {"after", compared(read_text(file))},
                     {"held", held},
@@ -332,7 +352,8 @@ TEST(AtomicWrite, InPlaceRewriteThatCannotCompleteKeepsTheOldBytes) {
     };
     for (const auto& c : cases) {
         expect_rewrite_in_place(c);
-        if (IsSkipped()) return;
+        if (IsSkipped())
+            return;
     }
 }
 
@@ -353,7 +374,8 @@ TEST(AtomicWrite, InPlaceRewriteOverAFullQuotaKeepsTheOldBytes) {
             std::string step = testing::mount_in_own_namespace({});
             return step.empty() ? testing::mount_file_system(probe.path(), quota.type, quota.options) : step;
         });
-        if (!refused.empty()) GTEST_SKIP() << "cannot mount a tmpfs with user quotas here (" << refused << ")";
+        if (!refused.empty())
+            GTEST_SKIP() << "cannot mount a tmpfs with user quotas here (" << refused << ")";
     }
     expect_rewrite_in_place(quota);
 }

@@ -51,12 +51,14 @@ TEST(RunGameAction, Refusals) {
     };
     for (const auto& c : cases) {
         GameRootFixture fx;
-        if (c.script_present) fx.make_fake_client(fx.aion() / "Start_Local_DockerDB.bat");
+        if (c.script_present)
+            fx.make_fake_client(fx.aion() / "Start_Local_DockerDB.bat");
         auto state = make_state(c.mode);
         auto reply = testing::dispatch(*state, "run_game_action", {{"gameId", c.game_id}, {"actionId", c.action_id}});
         ASSERT_FALSE(reply) << c.action_id;
         std::string expected = c.expected;
-        if (auto at = expected.find("{outer}"); at != std::string::npos) expected.replace(at, 7, fx.outer().string());
+        if (auto at = expected.find("{outer}"); at != std::string::npos)
+            expected.replace(at, 7, fx.outer().string());
         EXPECT_EQ(reply.error(), expected) << c.mode << " " << c.action_id;
     }
 

@@ -169,7 +169,8 @@ TEST(StatusChecks, AnUnloadableGameFileGivesOneItemAndNoProbe) {
     };
     for (const auto& [text, message] : cases) {
         GameRootFixture fx;
-        if (!text.empty()) fx.write_game_text(text);
+        if (!text.empty())
+            fx.write_game_text(text);
         RecordingProbe rec;
         for (auto items : {collect_status_checks("dev", rec.probe()), collect_client_config_checks()}) {
             ASSERT_EQ(items.size(), 1u);

@@ -108,10 +108,12 @@ TEST(GameConfigReading, RefusalsNameTheFault) {
          "invalid type: sequence, expected a map", true},
     };
     for (const auto& c : cases) {
-        if (c.expected.empty()) continue;
+        if (c.expected.empty())
+            continue;
         auto config = parse_game_config_text(c.text);
         ASSERT_FALSE(config) << c.text;
-        if (c.prefix_only) EXPECT_THAT(config.error(), StartsWith(c.expected)) << c.text;
+        if (c.prefix_only)
+            EXPECT_THAT(config.error(), StartsWith(c.expected)) << c.text;
         else
             EXPECT_EQ(config.error(), c.expected) << c.text;
         EXPECT_THAT(config.error(), HasSubstr(" at line ")) << c.text;

@@ -231,7 +231,8 @@ TEST(LaunchGame, Refusals) {
         Json game = fx.sample_game();
         fx.write_game(game);
         c.setup(fx, game);
-        if (fs::exists(fx.games_dir() / "aion35.json")) fx.write_game(game);
+        if (fs::exists(fx.games_dir() / "aion35.json"))
+            fx.write_game(game);
         auto reply = launch_game(c.game_id, "orvaneLocalLauncher");
         ASSERT_FALSE(reply) << c.what;
         EXPECT_EQ(reply.error(), c.expected(fx)) << c.what;

@@ -13,7 +13,8 @@ using testing::RawHttpServer;
 
 platform::HttpOutcome get(const std::string& url, bool read_body) {
     auto client = platform::make_http_client(5000);
-    if (!client) throw std::runtime_error(client.error());
+    if (!client)
+        throw std::runtime_error(client.error());
     platform::HttpRequest request;
     request.method = "GET";
     request.url = url + "/api/me";
@@ -98,7 +99,8 @@ platform::HttpRequest request_of(const std::string& method, const std::string& u
     platform::HttpRequest request;
     request.method = method;
     request.url = url;
-    if (method == "POST") request.json_body = R"({"password":"pw"})";
+    if (method == "POST")
+        request.json_body = R"({"password":"pw"})";
     return request;
 }
 
@@ -148,7 +150,8 @@ TEST(HttpClient, BehindAProxyTheNewTunnelsAnswerIsNoResponse) {
         KeptConnectionServer service(1, &identity);
         testing::ScopedEnv env(testing::https_proxy_env(service.proxy_url()));
         auto client = platform::make_http_client(5000);
-        if (!client) return client.error();
+        if (!client)
+            return client.error();
         std::string text;
         for (const char* method : {"GET", "POST", "GET"})
             text +=

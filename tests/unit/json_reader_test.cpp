@@ -172,14 +172,16 @@ Expected<Sample> read_sample(std::string_view text, bool positions = true) {
                                                 {"name",
                                                  [&](JsonReader& r) -> Status {
                                                      auto v = r.read_string();
-                                                     if (!v) return Error{v.error()};
+                                                     if (!v)
+                                                         return Error{v.error()};
                                                      sample.name = *v;
                                                      return ok_status();
                                                  }},
                                                 {"note",
                                                  [&](JsonReader& r) -> Status {
                                                      auto v = r.read_optional_string();
-                                                     if (!v) return Error{v.error()};
+                                                     if (!v)
+                                                         return Error{v.error()};
                                                      sample.note = *v;
                                                      return ok_status();
                                                  },
@@ -187,13 +189,16 @@ Expected<Sample> read_sample(std::string_view text, bool positions = true) {
                                                 {"port",
                                                  [&](JsonReader& r) -> Status {
                                                      auto v = r.read_unsigned("u16", 65535);
-                                                     if (!v) return Error{v.error()};
+                                                     if (!v)
+                                                         return Error{v.error()};
                                                      sample.port = *v;
                                                      return ok_status();
                                                  }},
                                             });
-    if (!s) return Error{s.error()};
-    if (auto f = reader.finish(); !f) return Error{f.error()};
+    if (!s)
+        return Error{s.error()};
+    if (auto f = reader.finish(); !f)
+        return Error{f.error()};
     return sample;
 }
 

@@ -106,7 +106,8 @@ TEST_F(LauncherLogFile, FailuresAreTheSystemsMessage) {
 
 TEST(LauncherLogStandalone, MissingRootIsCreated) {
     testing::StandaloneRootFixture standalone;
-    if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+    if (!standalone.usable())
+        GTEST_SKIP() << "inside a project tree";
     ASSERT_TRUE(write_launcher_log("first"));
     EXPECT_TRUE(fs::is_regular_file(standalone.root() / "logs" / "launcher.log"));
 }
@@ -114,7 +115,8 @@ TEST(LauncherLogStandalone, MissingRootIsCreated) {
 // The logs folder cannot be made under a root that is a file: the answer is the logs folder's.
 TEST(LauncherLogStandalone, RootThatIsAFileIsNotADirectory) {
     testing::StandaloneRootFixture standalone;
-    if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+    if (!standalone.usable())
+        GTEST_SKIP() << "inside a project tree";
     write_text(standalone.root(), "a file where the root belongs");
     auto written = write_launcher_log("x");
     ASSERT_FALSE(written);

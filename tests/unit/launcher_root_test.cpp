@@ -25,14 +25,16 @@ protected:
         }
         previous_cwd_ = fs::current_path();
         fs::current_path(outside_.path());
-        if (testing::test_program_inside_project_tree()) GTEST_SKIP() << "the test program lies inside a project tree";
+        if (testing::test_program_inside_project_tree())
+            GTEST_SKIP() << "the test program lies inside a project tree";
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) set(name.c_str(), value);
         fs::current_path(previous_cwd_);
     }
     static void set(const char* name, const std::optional<std::string>& value) {
-        if (value) setenv(name, value->c_str(), 1);
+        if (value)
+            setenv(name, value->c_str(), 1);
         else
             unsetenv(name);
     }

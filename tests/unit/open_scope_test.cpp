@@ -29,7 +29,8 @@ class RecordingOpen final : public platform::OpenFacility {
 public:
     Status open(const std::string& target) override {
         opened.push_back(target);
-        if (fail) return Error{"No application is registered"};
+        if (fail)
+            return Error{"No application is registered"};
         return ok_status();
     }
     std::vector<std::string> opened;
@@ -309,7 +310,8 @@ protected:
             auto result = platform::desktop_open_facility().open(target);
             std::string answer = result ? "ok" : "error: " + result.error();
             errno = 0;
-            if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) answer += " (a child is left to reap)";
+            if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD)
+                answer += " (a child is left to reap)";
             return answer;
         });
     }
@@ -340,7 +342,8 @@ TEST_F(DesktopOpen, TheDesktopsAnswerComesBack) {
     for (const auto& c : cases) {
         fs::remove(record_);
         EXPECT_EQ(open_in_child(c.target), c.answer) << c.target;
-        if (c.recorded.empty()) continue;
+        if (c.recorded.empty())
+            continue;
         // The handler runs on its own; wait (generously) for its record.
         for (int i = 0; i < 1000 && !fs::exists(record_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

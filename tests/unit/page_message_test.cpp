@@ -18,7 +18,8 @@ class PageMessage : public ::testing::Test {
 protected:
     Json answer(const std::string& message) {
         auto state = start_up();
-        if (!state) throw std::runtime_error(state.error());
+        if (!state)
+            throw std::runtime_error(state.error());
         CommandContext context{**state, platform::desktop_open_facility()};
         std::string reply = answer_page_message(context, message);
         return Json::parse(reply);  // every reply is valid JSON text

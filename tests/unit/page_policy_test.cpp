@@ -131,8 +131,10 @@ TEST(WindowIcon, ThirtyTwoSquareRgbaWithTransparentCorners) {
     EXPECT_EQ(alpha(16, 1), 255);
     bool cyan = false, violet = false;
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        if (pixels[i + 3] == 255 && pixels[i] < 40 && pixels[i + 1] > 170 && pixels[i + 2] > 230) cyan = true;
-        if (pixels[i + 3] == 255 && pixels[i] > 90 && pixels[i + 1] < 110 && pixels[i + 2] > 230) violet = true;
+        if (pixels[i + 3] == 255 && pixels[i] < 40 && pixels[i + 1] > 170 && pixels[i + 2] > 230)
+            cyan = true;
+        if (pixels[i + 3] == 255 && pixels[i] > 90 && pixels[i + 1] < 110 && pixels[i + 2] > 230)
+            violet = true;
     }
     EXPECT_TRUE(cyan);
     EXPECT_TRUE(violet);

@@ -167,7 +167,8 @@ TEST_F(SessionHintFile, SaveFailuresAreTheSystemsMessage) {
 
 TEST(SessionHintSave, MissingConfigFolderIsNotCreated) {
     testing::StandaloneRootFixture standalone;
-    if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+    if (!standalone.usable())
+        GTEST_SKIP() << "inside a project tree";
     auto missing = save_session_hint(full_state());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");

@@ -48,7 +48,8 @@ std::string listed_ids() {
     std::string ids;
     auto names = platform::list_dir(games_config_dir_path());
     for (const auto& name : *names) {
-        if (!ids.empty()) ids += ", ";
+        if (!ids.empty())
+            ids += ", ";
         ids += name.substr(0, name.size() - 5);
     }
     return ids;

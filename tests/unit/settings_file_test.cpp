@@ -402,7 +402,8 @@ TEST_F(SettingsFile, ReadOnlyFileLoadsAndStaysAsItIs) {
     testing::give_to_unprivileged_user(root.outer());
     std::string outcome = testing::run_unprivileged([] {
         auto loaded = load_launcher_config_file();
-        if (!loaded) return "load failed: " + loaded.error();
+        if (!loaded)
+            return "load failed: " + loaded.error();
         auto saved = save_launcher_config_file(*loaded);
         return to_json_value(*loaded).dump() + "|" + (saved ? "saved" : saved.error());
     });
@@ -427,7 +428,8 @@ TEST_F(SettingsFile, ReplacementKeepsThePermissions) {
 class StandaloneSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!standalone.usable()) GTEST_SKIP() << "inside a project tree";
+        if (!standalone.usable())
+            GTEST_SKIP() << "inside a project tree";
     }
     Path root() const { return standalone.root(); }
     testing::StandaloneRootFixture standalone;

@@ -8,7 +8,8 @@ namespace {
 
 const Json* described(const Json& table, const std::string& name) {
     for (const Json& row : table)
-        if (row["name"] == name) return &row;
+        if (row["name"] == name)
+            return &row;
     return nullptr;
 }
 

@@ -24,7 +24,8 @@ const char* kNode = "/usr/bin/node";
 // where Node's URL does not; the "standardMovedOn" inputs are written by rules newer than Node's
 // URL: ours must be the current form, Node's the older one.
 TEST(UrlParser, AgreesWithNodeOnTheCorpus) {
-    if (!std::ifstream(kNode)) GTEST_SKIP() << "node not installed";
+    if (!std::ifstream(kNode))
+        GTEST_SKIP() << "node not installed";
     Json corpus = Json::parse(read_text(Path(ORVANE_TEST_FIXTURES) / "url" / "corpus.json"));
     Json results = Json::array();
     struct Input {

@@ -32,7 +32,8 @@ Json start_record(int argc, char** argv) {
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         auto eq = entry.find('=');
-        if (entry.rfind("ORVANE_", 0) == 0 && eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (entry.rfind("ORVANE_", 0) == 0 && eq != std::string::npos)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     return Json{{"program", argc > 0 ? argv[0] : ""},
                 {"args", args},
@@ -45,14 +46,16 @@ Json start_record(int argc, char** argv) {
 bool write_record(const Json& record) {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return false;
+    if (ec)
+        return false;
     fs::path target = self.parent_path() / kRecordName;
     fs::path temp = target;
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << record.dump(2) << "\n";
-        if (!out.flush()) return false;
+        if (!out.flush())
+            return false;
     }
     fs::rename(temp, target, ec);
     return !ec;
@@ -60,11 +63,13 @@ bool write_record(const Json& record) {
 
 std::string describe(const Json& record) {
     std::string text = "Аргументы:";
-    if (record["args"].empty()) text += " (нет)";
+    if (record["args"].empty())
+        text += " (нет)";
     for (const auto& arg : record["args"]) text += "\n  " + arg.get<std::string>();
     text += "\n\nРабочая папка:\n  " + record["cwd"].get<std::string>();
     text += "\n\nОкружение ORVANE_*:";
-    if (record["env"].empty()) text += " (нет)";
+    if (record["env"].empty())
+        text += " (нет)";
     for (const auto& [name, value] : record["env"].items()) text += "\n  " + name + "=" + value.get<std::string>();
     return text;
 }
@@ -73,11 +78,13 @@ std::string describe(const Json& record) {
 
 int main(int argc, char** argv) {
     Json record = start_record(argc, argv);
-    if (!write_record(record)) std::cerr << "orvane-demo-client: cannot write " << kRecordName << "\n";
+    if (!write_record(record))
+        std::cerr << "orvane-demo-client: cannot write " << kRecordName << "\n";
     std::string text = describe(record);
     std::cout << kTitle << "\n" << text << std::endl;
 
-    if (!gtk_init_check(&argc, &argv)) return 0;  // no display: the record is all there is
+    if (!gtk_init_check(&argc, &argv))
+        return 0;  // no display: the record is all there is
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), kTitle);
     gtk_window_set_default_size(GTK_WINDOW(window), 640, 360);

@@ -71,13 +71,15 @@ std::string utc_in(int seconds) {
 
 std::string lower(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
 std::string trim(const std::string& text) {
     auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return "";
+    if (begin == std::string::npos)
+        return "";
     auto end = text.find_last_not_of(" \t\r\n");
     return text.substr(begin, end - begin + 1);
 }
@@ -98,8 +100,10 @@ std::string session_of(const httplib::Request& req) {
     while (at < cookies.size()) {
         std::size_t end = cookies.find(';', at);
         std::string part = trim(cookies.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (part.rfind(prefix, 0) == 0) return part.substr(prefix.size());
-        if (end == std::string::npos) break;
+        if (part.rfind(prefix, 0) == 0)
+            return part.substr(prefix.size());
+        if (end == std::string::npos)
+            break;
         at = end + 1;
     }
     return "";
@@ -170,10 +174,12 @@ private:
                 std::lock_guard<std::mutex> lock(state_.mutex);
                 live = state_.sessions.count(session_of(req)) > 0;
             }
-            if (!live) return fail(res, 401, "Требуется вход в аккаунт ORVANE");
+            if (!live)
+                return fail(res, 401, "Требуется вход в аккаунт ORVANE");
             handler(req, res);
         };
-        if (method == "GET") server.Get(path, guarded);
+        if (method == "GET")
+            server.Get(path, guarded);
         else if (method == "POST")
             server.Post(path, guarded);
         else
@@ -239,7 +245,8 @@ private:
         Json body = Json::parse(req.body, nullptr, false);
         std::string game =
             body.is_object() && body.value("gameId", Json()).is_string() ? body["gameId"].get<std::string>() : "";
-        if (game != "aion35") return fail(res, 400, "Игра не подключена к демо-сервису");
+        if (game != "aion35")
+            return fail(res, 400, "Игра не подключена к демо-сервису");
         int number;
         {
             std::lock_guard<std::mutex> lock(state_.mutex);
@@ -365,7 +372,8 @@ private:
 // Accepts connections on a loopback port and closes them at once: enough for a TCP probe.
 bool hold_port_open(const std::string& host, int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
@@ -379,7 +387,8 @@ bool hold_port_open(const std::string& host, int port) {
     std::thread([fd] {
         while (true) {
             int client = ::accept(fd, nullptr, nullptr);
-            if (client >= 0) ::close(client);
+            if (client >= 0)
+                ::close(client);
         }
     }).detach();
     return true;
@@ -387,12 +396,15 @@ bool hold_port_open(const std::string& host, int port) {
 
 std::vector<Account> read_accounts(const Json& file) {
     std::vector<Account> accounts;
-    if (!file.is_object() || !file.value("accounts", Json()).is_array()) return accounts;
+    if (!file.is_object() || !file.value("accounts", Json()).is_array())
+        return accounts;
     for (const auto& entry : file["accounts"]) {
-        if (!entry.is_object()) return {};
+        if (!entry.is_object())
+            return {};
         Account account{entry.value("email", ""), entry.value("username", ""), entry.value("password", ""),
                         entry.value("twoFactorCode", ""), entry.value("role", "user")};
-        if (account.password.empty() || (account.email.empty() && account.username.empty())) return {};
+        if (account.password.empty() || (account.email.empty() && account.username.empty()))
+            return {};
         accounts.push_back(std::move(account));
     }
     return accounts;
@@ -414,9 +426,11 @@ int main(int argc, char** argv) {
     std::vector<int> held_ports;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (i + 1 >= argc)
+            return usage();
         std::string value = argv[++i];
-        if (arg == "--host") host = value;
+        if (arg == "--host")
+            host = value;
         else if (arg == "--port")
             port = std::atoi(value.c_str());
         else if (arg == "--account")
@@ -428,7 +442,8 @@ int main(int argc, char** argv) {
         else
             return usage();
     }
-    if (account_file.empty()) return usage();
+    if (account_file.empty())
+        return usage();
     if (!is_loopback(host)) {
         std::cerr << "the demo service listens on a loopback address only (127.0.0.1 or ::1)\n";
         return 2;
@@ -466,7 +481,8 @@ int main(int argc, char** argv) {
         std::cerr << "cannot listen on " << host << ":" << port << "\n";
         return 1;
     }
-    if (!port_file.empty()) std::ofstream(port_file) << bound;
+    if (!port_file.empty())
+        std::ofstream(port_file) << bound;
     std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::cout << "Orvane demo web service on http://" << shown << ":" << bound << std::endl;
     return server.listen_after_bind() ? 0 : 1;
