@@ -1,5 +1,5 @@
 #pragma once
-// Byte-level text helpers that need no library: ASCII hex digits and ASCII case.
+// Byte-level text helpers that need no library: ASCII character classes and ASCII case.
 #include <string>
 #include <string_view>
 
@@ -16,6 +16,9 @@ constexpr int hex_value(char32_t c) {
     return -1;
 }
 constexpr bool is_ascii_hex(char32_t c) { return hex_value(c) >= 0; }
+constexpr bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_alnum(char32_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 
 // ASCII case only: every other byte or code point stays as it is.
 constexpr char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }

@@ -256,7 +256,7 @@ Error JsonReader::invalid_type(const std::string& expected) {
         case '[': found = "sequence"; break;
         case '{': found = "map"; break;
         default:
-            if (*c == '-' || (*c >= '0' && *c <= '9')) {
+            if (*c == '-' || is_ascii_digit(*c)) {
                 ORVANE_TRY_LET(n, parse_number());
                 found = describe_number(n);
             } else {

@@ -3,6 +3,8 @@
 // writer and value skipper beside it): serde_json's error texts and a digit test.
 #include <optional>
 
+#include "base/ascii_text.h"
+
 namespace orvane::json_reader_detail {
 
 inline constexpr const char* kEofValue = "EOF while parsing a value";
@@ -25,6 +27,6 @@ inline constexpr const char* kLoneSurrogate = "lone leading surrogate in hex esc
 inline constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
 inline constexpr const char* kRecursionLimit = "recursion limit exceeded";
 
-inline bool is_digit(std::optional<unsigned char> c) { return c && *c >= '0' && *c <= '9'; }
+inline bool is_digit(std::optional<unsigned char> c) { return c && is_ascii_digit(*c); }
 
 }  // namespace orvane::json_reader_detail

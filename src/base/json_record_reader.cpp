@@ -33,7 +33,7 @@ Expected<std::uint64_t> JsonReader::read_unsigned(const char* type_name, std::ui
     auto c = skip_whitespace();
     if (!c)
         return peek_error(kEofValue);
-    if (*c != '-' && !(*c >= '0' && *c <= '9'))
+    if (*c != '-' && !is_ascii_digit(*c))
         return invalid_type(type_name);
     ORVANE_TRY_LET(n, parse_number());
     std::string expected = type_name;

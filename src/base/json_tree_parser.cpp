@@ -106,7 +106,7 @@ std::optional<Expected<Json>> JsonReader::parse_scalar(unsigned char c) {
             return Expected<Json>(Error{s.error()});
         return Expected<Json>(Json(c == 't'));
     }
-    if (c != '-' && !(c >= '0' && c <= '9'))
+    if (c != '-' && !is_ascii_digit(c))
         return std::nullopt;
     auto n = parse_number();
     if (!n)

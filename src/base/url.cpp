@@ -64,10 +64,6 @@ std::string encode_utf8(std::u32string_view cps) {
 
 // ---- character classes ----
 
-bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alnum(char32_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-
 bool is_forbidden_host(char32_t c) {
     switch (c) {
         case 0x00:

@@ -9,9 +9,7 @@ namespace orvane::platform {
 namespace {
 
 // \w of the pattern: ASCII letters, digits and '_' (addresses reach the shell already encoded).
-bool is_word_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_word_char(char c) { return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && ascii_iequals(text.substr(text.size() - suffix.size()), suffix);
