@@ -4,9 +4,11 @@
 #include "app/startup.h"
 #include "bridge/page_message.h"
 #include "core/launcher_log.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 
 int main(int argc, char** argv) {
+    orvane::platform::ignore_file_size_limit_signal();
     auto state = orvane::start_up();
     if (!state) {
         std::cerr << state.error() << std::endl;

@@ -22,30 +22,40 @@ bool is_existing_dir(const Path& path);   // follows links; any failure counts a
 bool is_existing_file(const Path& path);  // follows links; any failure counts as no
 bool is_symbolic_link(const Path& path);  // the path itself, not followed
 
+// Reads take regular files only (links followed): anything else where a file belongs (a pipe, a
+// device, a terminal) is refused with this text, and a folder with the system's, at once.
+inline constexpr const char* kNotARegularFile = "Not a regular file";
+
 Expected<std::string> read_file_bytes(const Path& path);
 // Appends the file's bytes to `out`, which grows once to the file's size.
 Status append_file_bytes(const Path& path, std::string& out);
 // Read whole as UTF-8; invalid UTF-8 is an error.
 Expected<std::string> read_text_file(const Path& path);
 
-// Create or truncate, then write everything (no temporary file).
+// Create or truncate, then write everything (no temporary file). Never waits on a pipe.
 Status write_file(const Path& path, std::string_view bytes);
-// Temporary file in the same folder, then rename: a crash never leaves a half-written file.
-// A read-only target is refused with the system's message; the new file keeps its permissions.
-// Any failure on that way (a full volume while the temporary is filled, say) leaves the file as it
-// was and no temporary beside it.
-// A file it may read and write that admits no rename way (its folder takes no new file, or it is a
-// mount point of its own) is rewritten in place instead and flushed to disk: not atomic against a
-// crash, but a write that fails there (a full volume, a quota, a size limit, an error midway)
-// leaves the old bytes and answers the first error.
+// Temporary file in the same folder, then rename: a crash never leaves a half-written file. The new
+// file keeps the owner, group and permission bits of the one it replaces. A read-only target is
+// refused with the system's message. Any failure on that way (a full volume while the temporary is
+// filled, say) leaves the file as it was and no temporary beside it; a temporary's name already
+// taken never fails it.
+// An existing file that the rename way would change, or cannot replace, is rewritten in place
+// instead, when the caller may read and write it: one with other names (hard links), one of an
+// owner or group this process cannot give a new file, one in a folder that takes no new file, one
+// mounted on its own. There a kill leaves the old text or the new one, either perhaps followed by
+// blanks (the texts written so are JSON and Markdown, whose readers take them), and a failure (a
+// full volume, a quota, the size limit, an error midway, a failed sync) answers the first error
+// and puts the old text back, or leaves the new one whole where the old one's room is gone. A
+// power loss during such a save can leave a text of several blocks part old, part new.
 Status write_file_atomic(const Path& path, std::string_view bytes);
 // Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
 // No link is followed at the target: a link found there is an error and stays as it is.
 Status copy_file_atomic(const Path& source, const Path& target);
-// Removes the temporaries that killed writers of `target` left behind.
+// Removes the temporaries that writers of `target` left behind when they were killed: each one that
+// no live writer holds locked, whatever process id its name carries.
 void remove_abandoned_temporaries(const Path& target);
-// Appends a line that ends in '\n'. When the file ends inside a line (a writer killed in the middle
-// of one leaves that), the cut line is ended first, so it never swallows this one.
+// Appends a line that ends in '\n', without waiting on a pipe. When the file ends inside a line (a writer killed in the
+// middle of one leaves that), the cut line is ended first, so it never swallows this one.
 Status append_line_to_file(const Path& path, std::string_view line);
 // Creates the folder and, when it lacks one, its parents; a failure is the folder's own.
 Status create_dir_all(const Path& path);

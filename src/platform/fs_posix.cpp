@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -46,8 +49,9 @@ Status write_all_and_close(int fd, std::string_view bytes) {
     return written;
 }
 
+// O_NONBLOCK: a pipe with no reader where the file belongs would hold the caller for good.
 Status write_with_flags(const Path& path, std::string_view bytes, int flags) {
-    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno_error();
     return write_all_and_close(fd, bytes);
@@ -96,12 +100,32 @@ Status append_rest_of_file(int fd, std::string& out) {
     }
 }
 
+// Opens a file that is to be read, without waiting, and only when it is a regular file: a pipe or
+// a device where a file belongs would hold the thread for good (no writer, a terminal) or never end
+// (/dev/zero).
+Expected<int> open_regular_file(const Path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno_error();
+    struct stat st {};
+    std::optional<Error> refused;
+    if (::fstat(fd, &st) != 0)
+        refused = errno_error();
+    else if (S_ISDIR(st.st_mode))
+        refused = Error{system_error_text(EISDIR)};
+    else if (!S_ISREG(st.st_mode))
+        refused = Error{kNotARegularFile};
+    if (refused) {
+        ::close(fd);
+        return *refused;
+    }
+    return fd;
+}
+
 }  // namespace
 
 Status append_file_bytes(const Path& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno_error();
+    ORVANE_TRY_LET(fd, open_regular_file(path, O_RDONLY));
     Status read = append_rest_of_file(fd, out);
     ::close(fd);
     return read;
@@ -140,35 +164,68 @@ Path replacement_target(const Path& path) {
     return link.is_absolute() ? link : path.parent_path() / link;
 }
 
-// Temporaries are named ".NAME.tmp-PID.N": a killed writer's file is known by its process id,
-// and two writers never share a name.
+// Temporaries are named ".NAME.tmp-PID.N". A writer holds an advisory lock on its temporary from
+// the moment it makes it until it is renamed: a temporary whose lock can be taken was left by a
+// writer that is gone, whatever process id it had (containers give every run the same one).
 std::string temporary_prefix(const Path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+Path folder_of(const Path& target) { return target.parent_path().empty() ? Path(".") : target.parent_path(); }
+
+// The process id in a temporary's name, or nothing when the name is not one of ours.
+std::optional<long long> temporary_owner(std::string_view name, const std::string& prefix) {
+    if (name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    std::string_view rest = name.substr(prefix.size());
+    std::size_t digits = 0;
+    long long pid = 0;
+    while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') {
+        pid = pid * 10 + (rest[digits++] - '0');
+    }
+    if (digits == 0 || pid <= 0 || pid > INT_MAX)
+        return std::nullopt;
+    return pid;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool names_open_file(const Path& path, int fd) {
+    struct stat named {
+    }, open{};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+bool lock_taken_elsewhere(int error_number) { return error_number == EWOULDBLOCK || error_number == EAGAIN; }
 
 }  // namespace
 
 void remove_abandoned_temporaries(const Path& target) {
     if (has_nul_byte(target))
         return;
-    Path dir = target.parent_path().empty() ? Path(".") : target.parent_path();
+    const Path dir = folder_of(target);
     auto names = list_dir(dir);
     if (!names)
         return;
     const std::string prefix = temporary_prefix(target);
     for (const auto& name : *names) {
-        if (name.rfind(prefix, 0) != 0)
+        auto pid = temporary_owner(name, prefix);
+        if (!pid)
             continue;
-        std::string_view rest = std::string_view(name).substr(prefix.size());
-        std::size_t digits = 0;
-        long long pid = 0;
-        while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') {
-            pid = pid * 10 + (rest[digits++] - '0');
+        const Path temp = dir / name;
+        int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const bool live = !abandoned && lock_taken_elsewhere(errno);
+            // The name is checked again under the lock, in case it was replaced meanwhile.
+            if (abandoned && names_open_file(temp, fd))
+                ::unlink(temp.c_str());
+            ::close(fd);
+            if (abandoned || live)
+                continue;
         }
-        if (digits == 0 || pid <= 0 || pid > INT_MAX)
-            continue;
-        // Only the writer's own process could still rename it; a process that is gone never will.
-        if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            ::unlink((dir / name).c_str());
-        }
+        // Where no lock can be tried (no access, a file system without locks) the process id
+        // decides: a process that is gone never renames it.
+        if (*pid != ::getpid() && ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH)
+            ::unlink(temp.c_str());
     }
 }
 
@@ -177,98 +234,183 @@ namespace {
 // The step at which a replacement failed, with the system's errno value there; the target is
 // unchanged after any of them.
 struct ReplaceFailure {
-    enum Step { none, temporary, rename } step = none;
+    enum Step { none, temporary, owner, rename } step = none;
     int error_number = 0;
 };
 
-// Fills a new temporary beside `path` and renames it over `path`: a crash leaves the old file or
-// the whole new one. `mode` (when given) becomes the new file's permission bits.
-Status replace_through_temporary(const Path& path, std::optional<mode_t> mode,
-                                 const std::function<Status(int fd)>& fill, ReplaceFailure* failure = nullptr) {
+// What a replacement keeps of the file it replaces.
+struct KeptAttributes {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// A new temporary beside `target`, open for writing and locked. A name already taken (a leftover
+// that carries this process's id, say) never fails the save: the next number is tried.
+struct Temporary {
+    Path path;
+    int fd = -1;
+};
+
+Expected<Temporary> make_temporary(const Path& target, ReplaceFailure* failure) {
     static std::atomic<unsigned long> counter{0};
-    remove_abandoned_temporaries(path);
-    Path dir = path.parent_path();
-    Path temp = (dir.empty() ? Path(".") : dir) /
-                (temporary_prefix(path) + std::to_string(::getpid()) + "." + std::to_string(++counter));
-    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (failure)
-            *failure = {ReplaceFailure::temporary, errno};
+    const Path dir = folder_of(target);
+    const std::string prefix = temporary_prefix(target) + std::to_string(::getpid()) + ".";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Path temp = dir / (prefix + std::to_string(++counter));
+        int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            if (failure)
+                *failure = {ReplaceFailure::temporary, errno};
+            return errno_error();
+        }
+        // A file system without locks keeps it unlocked. One that another start's sweep locked or
+        // removed between its making and this lock is left to that sweep.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool no_locks_here = !locked && !lock_taken_elsewhere(errno);
+        if ((locked || no_locks_here) && names_open_file(temp, fd))
+            return Temporary{std::move(temp), fd};
+        ::close(fd);
+    }
+    if (failure)
+        *failure = {ReplaceFailure::temporary, EEXIST};
+    return Error{system_error_text(EEXIST)};
+}
+
+// Gives the temporary the owner and group of the file it replaces, where they differ from its
+// own: a launcher run by root leaves a user's settings the user's.
+Status take_owner(int fd, const KeptAttributes& kept, ReplaceFailure* failure) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0)
         return errno_error();
-    }
-    Status written = fill(fd);
-    if (written && mode && ::fchmod(fd, *mode) != 0)
+    if (own.st_uid == kept.owner && own.st_gid == kept.group)
+        return ok_status();
+    const uid_t owner = own.st_uid == kept.owner ? static_cast<uid_t>(-1) : kept.owner;
+    const gid_t group = own.st_gid == kept.group ? static_cast<gid_t>(-1) : kept.group;
+    if (::fchown(fd, owner, group) == 0)
+        return ok_status();
+    if (failure)
+        *failure = {ReplaceFailure::owner, errno};
+    return errno_error();
+}
+
+// Fills a new temporary beside `path` and renames it over `path`: a crash leaves the old file or
+// the whole new one. `kept` (when given) becomes the new file's owner, group and permission bits.
+Status replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
+                                 const std::function<Status(int fd)>& fill, ReplaceFailure* failure = nullptr) {
+    remove_abandoned_temporaries(path);
+    ORVANE_TRY_LET(temp, make_temporary(path, failure));
+    // The lock lives on this second descriptor until the rename is done.
+    const int lock = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
+    Status written = ok_status();
+    if (lock < 0)
         written = errno_error();
-    if (written && ::fsync(fd) != 0)
+    if (written && kept)
+        written = take_owner(temp.fd, *kept, failure);
+    // After the owner: a change of owner clears the set-user-id and set-group-id bits.
+    if (written && kept && ::fchmod(temp.fd, kept->mode) != 0)
         written = errno_error();
-    if (::close(fd) != 0 && written)
+    if (written)
+        written = fill(temp.fd);
+    if (written && ::fsync(temp.fd) != 0)
         written = errno_error();
-    if (!written) {
-        ::unlink(temp.c_str());
-        return written;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::close(temp.fd) != 0 && written)
+        written = errno_error();
+    if (written && ::rename(temp.path.c_str(), path.c_str()) != 0) {
         if (failure)
             *failure = {ReplaceFailure::rename, errno};
-        Error e = errno_error();
-        ::unlink(temp.c_str());
-        return e;
+        written = errno_error();
     }
+    if (!written)
+        ::unlink(temp.path.c_str());
+    if (lock >= 0)
+        ::close(lock);
+    return written;
+}
+
+// The process's file-size limit refuses a write past it midway; checked first, so that no write of
+// a save in place is ever cut by it.
+bool within_size_limit(std::size_t size) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
+Expected<off_t> file_length(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno_error();
+    return st.st_size;
+}
+
+// Readers of the files rewritten in place (JSON, Markdown) take trailing white space: a text padded
+// with blanks to the length the file has reads as that text.
+std::string padded(std::string_view text, std::size_t length) {
+    std::string out(text);
+    if (out.size() < length)
+        out.append(length - out.size(), ' ');
+    return out;
+}
+
+// Makes sure that writing the first `size` bytes of a file of `length` bytes takes no further room,
+// while the file still reads as it did: room is reserved past its end without changing its length
+// or, where the system offers no reservation, taken by blanks after its text. A refusal (a full
+// volume, a quota) leaves the file as it was.
+Status make_room(int fd, off_t length, std::size_t size) {
+    const auto wanted = static_cast<off_t>(size);
+    if (wanted <= length)
+        return ok_status();
+    int answer = 0;
+    do {
+        answer = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, wanted);
+    } while (answer != 0 && errno == EINTR);
+    if (answer == 0)
+        return ok_status();
+    const int why = errno;
+    Status taken = why == EOPNOTSUPP || why == ENOSYS
+                       ? write_all(fd, std::string(static_cast<std::size_t>(wanted - length), ' '), length)
+                       : Error{system_error_text(why)};
+    if (!taken)
+        (void)::ftruncate(fd, length);  // what a part of the reservation or of the blanks took
+    return taken;
+}
+
+// Sets the file to `text`: the whole text is written in one call over room taken first, padded with
+// blanks when the file is longer, synced, and only then cut to its length and synced again. Between
+// any two system calls the file reads as the text it had or as `text`.
+Status set_text_in_place(int fd, std::string_view text) {
+    ORVANE_TRY_LET(length, file_length(fd));
+    ORVANE_TRY(make_room(fd, length, text.size()));
+    length = std::max(length, static_cast<off_t>(text.size()));
+    ORVANE_TRY(write_all(fd, padded(text, static_cast<std::size_t>(length)), 0));
+    if (::fsync(fd) != 0)
+        return errno_error();
+    if (length == static_cast<off_t>(text.size()))
+        return ok_status();
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::fsync(fd) != 0)
+        return errno_error();
     return ok_status();
 }
 
-// Takes the room for `bytes` in an open file before any of its old bytes change, so that a full
-// volume, a quota or a size limit refuses the save while the file is whole; gives how many leading
-// bytes of `bytes` are still to be written. Where the system offers no reservation (EOPNOTSUPP,
-// EINVAL), the new bytes past the old end are written first, which takes that room as well; a file
-// that does not grow needs none. glibc answers an unsupported reservation itself by writing a zero
-// into each new block: as good a reservation, and its zeros go with the cut back when it fails.
-Expected<std::size_t> take_room(int fd, std::string_view bytes, std::size_t old_size) {
-    if (bytes.empty())
-        return std::size_t{0};
-    int answer = 0;
-    do {
-        answer = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
-    } while (answer == EINTR);
-    if (answer == 0)
-        return bytes.size();
-    if (answer != EOPNOTSUPP && answer != EINVAL)
-        return Error{system_error_text(answer)};
-    if (bytes.size() <= old_size)
-        return bytes.size();
-    ORVANE_TRY(write_all(fd, bytes.substr(old_size), static_cast<off_t>(old_size)));
-    return old_size;
-}
-
-// Rewrites an existing file where it stands, for a file that cannot be replaced by a rename. Not
-// atomic against a crash, but a save that fails leaves the old bytes: the room for the new ones is
-// taken before the first byte changes, and after a later failure the old bytes, which fit where
-// they stood, are written back. On disk once it returns; a failure is the first error's text.
+// Rewrites an existing file where it stands, for a file that the rename way would change
+// otherwise or cannot replace. A save that fails puts the old text back (when its room can be had
+// again; otherwise the new text stays whole) and answers the first error.
 Status overwrite_in_place(const Path& path, std::string_view bytes) {
     // Read as well: a file whose old bytes cannot be kept is not rewritten.
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno_error();
+    ORVANE_TRY_LET(fd, open_regular_file(path, O_RDWR | O_NOFOLLOW));
     std::string old;
     Status done = append_rest_of_file(fd, old);
-    const auto old_size = static_cast<off_t>(old.size());
+    if (done && !within_size_limit(std::max(old.size(), bytes.size())))
+        done = Error{system_error_text(EFBIG)};
+    // A refused room changes nothing, so nothing is put back then.
+    if (done)
+        done = make_room(fd, static_cast<off_t>(old.size()), bytes.size());
     if (done) {
-        auto room = take_room(fd, bytes, old.size());
-        if (!room) {
-            (void)::ftruncate(fd, old_size);  // what the failed reservation added
-            done = Error{room.error()};
-        } else {
-            done = write_all(fd, bytes.substr(0, *room), 0);
-            if (done && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-                done = errno_error();
-            if (done && ::fsync(fd) != 0)
-                done = errno_error();
-            if (!done) {
-                (void)write_all(fd, old, 0);
-                (void)::ftruncate(fd, old_size);
-                (void)::fsync(fd);
-            }
-        }
+        done = set_text_in_place(fd, bytes);
+        if (!done)
+            (void)set_text_in_place(fd, old);
     }
     if (::close(fd) != 0 && done)
         done = errno_error();
@@ -278,10 +420,12 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
 // Whether a failed replacement of a file the caller may write (checked before) may fall back to
 // writing it in place. Only where the rename way cannot work while the file itself can be written:
 // a folder the user may not write, or one on a read-only file system whose file is a writable mount
-// of its own, takes no temporary; a file mounted on its own takes no rename (a mount point).
+// of its own, takes no temporary; a file mounted on its own takes no rename (a mount point); a file
+// of another owner than this process can give it would change hands.
 bool rewrite_in_place_instead(const ReplaceFailure& failure) {
     switch (failure.step) {
         case ReplaceFailure::temporary: return failure.error_number == EACCES || failure.error_number == EROFS;
+        case ReplaceFailure::owner: return failure.error_number == EPERM;
         case ReplaceFailure::rename: return failure.error_number == EBUSY;
         case ReplaceFailure::none: return false;
     }
@@ -321,19 +465,22 @@ Status copy_contents(int in, int out) {
 Status write_file_atomic(const Path& requested, std::string_view bytes) {
     const Path path = replacement_target(requested);
     // A target the caller may not write (a read-only file) must stay as it is: renaming over it
-    // would bypass its permission. The replacement keeps the target's permission bits.
+    // would bypass its permission.
     struct stat target {};
     bool exists = ::stat(path.c_str(), &target) == 0;
     if (exists && S_ISREG(target.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         return errno_error();
     }
-    std::optional<mode_t> mode;
+    std::optional<KeptAttributes> kept;
     if (exists && S_ISREG(target.st_mode))
-        mode = target.st_mode & 07777;
+        kept = KeptAttributes{target.st_mode & 07777, target.st_uid, target.st_gid};
+    // A rename would cut the file loose from its other names.
+    if (kept && target.st_nlink > 1)
+        return overwrite_in_place(path, bytes);
     ReplaceFailure failure;
     Status replaced = replace_through_temporary(
-        path, mode, [&](int fd) { return write_all(fd, bytes); }, &failure);
-    if (replaced || !mode || !rewrite_in_place_instead(failure))
+        path, kept, [&](int fd) { return write_all(fd, bytes); }, &failure);
+    if (replaced || !kept || !rewrite_in_place_instead(failure))
         return replaced;
     return overwrite_in_place(path, bytes);
 }
@@ -343,16 +490,15 @@ Status copy_file_atomic(const Path& source, const Path& target) {
         return Error{"file name contained an unexpected NUL byte"};
     if (is_symbolic_link(target))
         return Error{system_error_text(ELOOP)};
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno_error();
+    ORVANE_TRY_LET(in, open_regular_file(source, O_RDONLY));
     Status copied = replace_through_temporary(target, std::nullopt, [&](int out) { return copy_contents(in, out); });
     ::close(in);
     return copied;
 }
 
 Status append_line_to_file(const Path& path, std::string_view line) {
-    int fd = ::open(path.c_str(), O_CREAT | O_APPEND | O_RDWR | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a log that is a full pipe answers at once instead of holding the caller.
+    int fd = ::open(path.c_str(), O_CREAT | O_APPEND | O_RDWR | O_NONBLOCK | O_CLOEXEC, 0666);
     // A file that may be written but not read is appended to unseen.
     if (fd < 0 && errno == EACCES)
         return write_with_flags(path, line, O_CREAT | O_APPEND);

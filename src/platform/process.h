@@ -29,6 +29,11 @@ struct DetachedProcess {
 // The refusal of a text that holds a nul byte, which no program could receive whole.
 inline constexpr const char* kNulByteInText = "nul byte found in provided data";
 
+// The launcher's first step: past the file-size limit (ulimit -f, a service's LimitFSIZE) a write
+// answers "File too large" instead of the signal ending the launcher midway through a save. Started
+// programs get the signal's default back.
+void ignore_file_size_limit_signal();
+
 // A program named with a slash is taken as it stands; a bare name is looked up in PATH.
 // Fails with the system's message when no executable file is found.
 Expected<std::string> locate_program(const std::string& program);

@@ -62,7 +62,7 @@ void reset_child_signals() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGHUP}) signal(sig, SIG_DFL);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGHUP, SIGXFSZ}) signal(sig, SIG_DFL);
 }
 
 // Descriptors the launcher holds (sockets, files) are not handed to started programs.
@@ -186,6 +186,8 @@ void drain_outputs(int out_fd, int err_fd, CapturedRun& run) {
 }
 
 }  // namespace
+
+void ignore_file_size_limit_signal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 Expected<std::string> locate_program(const std::string& program) {
     if (program.empty())

@@ -7,6 +7,7 @@
 #include "bridge/page_message.h"
 #include "bridge/table_description.h"
 #include "platform/page_policy.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    orvane::platform::ignore_file_size_limit_signal();
     // For the page's tests, without starting anything: the command surface as JSON, and the
     // policy the window serves the page under.
     if (argc == 2 && std::string(argv[1]) == "--command-table") {
