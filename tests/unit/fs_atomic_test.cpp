@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,12 +11,14 @@
 
 #include "platform/fs.h"
 #include "support/process_runner.h"
+#include "support/system_call_trace.h"
 #include "support/test_support.h"
 
 namespace orvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::hold_at_each_system_call;
 using testing::read_text;
 using testing::write_text;
 
@@ -26,43 +27,6 @@ std::vector<std::string> names_in(const Path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs `step` in a child that is held at every system call it makes, on entry and on return, and
-// calls `at_each_stop` while it is held: what a kill at that moment would leave is there to see.
-// Gives the child's exit code; nothing when this machine does not let a process trace its child.
-std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
-                                            const std::function<void()>& at_each_stop) {
-    pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            ::_exit(3);
-        ::raise(SIGSTOP);
-        step();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFSTOPPED(status))
-        return std::nullopt;
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int pass_on = 0;
-    while (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) == 0 && ::waitpid(pid, &status, 0) == pid) {
-        pass_on = 0;
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status);
-        if (WIFSIGNALED(status))
-            return 128 + WTERMSIG(status);
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80))
-            at_each_stop();
-        else
-            pass_on = WSTOPSIG(status);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    throw std::runtime_error("lost the traced child");
 }
 
 // Held between any two of its steps, a replacement leaves the old file whole; the new one appears
@@ -257,6 +221,19 @@ struct InPlaceCase {
     bool untouched;       // no old byte changes even for a moment: the refusal comes first
 };
 
+// "old" or "new" for a file holding one of the two texts exactly, "old padded" or "new padded" for
+// one followed by blanks (which the readers of such files take), else its size.
+std::string text_seen(const std::string& now, const std::string& old_text, const std::string& new_text) {
+    const std::size_t end = now.find_last_not_of(' ') + 1;
+    const std::string_view text = std::string_view(now).substr(0, end);
+    const char* padded = end < now.size() ? " padded" : "";
+    if (text == old_text)
+        return std::string("old") + padded;
+    if (text == new_text)
+        return std::string("new") + padded;
+    return std::to_string(now.size()) + " other bytes";
+}
+
 // The save of `c`, held at each of its system calls: {"outcome", "after": what the file holds then,
 // "held": what it held at the stops, each change once}; {"refused"} when the machine mounts or
 // traces nothing of the test's own.
@@ -266,9 +243,7 @@ Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
     const Path volume = dir.path() / "volume";
     fs::create_directories(volume);
     const std::string old_text(c.old_size, 'o'), new_text(c.new_size, 'n');
-    auto compared = [&](const std::string& now) {
-        return now == old_text ? "old" : now == new_text ? "new" : std::to_string(now.size()) + " other bytes";
-    };
+    auto compared = [&](const std::string& now) { return text_seen(now, old_text, new_text); };
     return Json::parse(testing::run_in_child([&] {
         std::string refused = testing::mount_in_own_namespace({});
         if (refused.empty())
@@ -290,7 +265,8 @@ Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
             [&] {
                 testing::drop_root_rights();
                 if (c.size_limit) {
-                    ::signal(SIGXFSZ, SIG_IGN);
+                    // As a user's launcher has it: a write past the limit would end the process.
+                    ::signal(SIGXFSZ, SIG_DFL);
                     const rlimit limit{c.size_limit, c.size_limit};
                     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                         ::_exit(2);
@@ -329,6 +305,11 @@ void expect_rewrite_in_place(const InPlaceCase& c) {
     EXPECT_EQ(seen["after"], Json(c.outcome == "written" ? "new" : "old"));
     if (c.untouched) {
         EXPECT_EQ(seen["held"], Json::array({"old"}));
+    }
+    // A kill at any stop would have left one of the two texts.
+    for (const auto& held : seen["held"]) {
+        const std::string text = held.get<std::string>();
+        EXPECT_TRUE(text.rfind("old", 0) == 0 || text.rfind("new", 0) == 0) << seen["held"];
     }
 }
 

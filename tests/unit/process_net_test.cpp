@@ -1,16 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/net.h"
 #include "platform/process.h"
 #include "support/game_fixture.h"
+#include "support/process_runner.h"
 
 namespace orvane::platform {
 namespace {
@@ -91,6 +94,33 @@ TEST(RunAndCapture, SeparatesTheStreamsAndWaits) {
     auto missing = run_and_capture("orvane-no-such-program", {});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// The launcher ignores the file-size signal for itself; the programs it starts get the default.
+TEST(StartedPrograms, GetTheFileSizeSignalAtItsDefault) {
+    TempDir dir;
+    const Path out = dir.path() / "detached";
+    std::string seen = orvane::testing::run_in_child([&] {
+        ignore_file_size_limit_signal();
+        auto run = run_and_capture("sh", {"-c", "grep SigIgn /proc/self/status"});
+        DetachedProcess process{"/bin/sh",
+                                {"-c", "grep SigIgn /proc/self/status > '" + out.string() + ".tmp'; mv '" +
+                                           out.string() + ".tmp' '" + out.string() + "'"},
+                                std::nullopt,
+                                {},
+                                true};
+        if (!run || !start_detached(process))
+            return std::string("not started");
+        return run->standard_output + wait_for_file(out);
+    });
+    // SigIgn: the mask of ignored signals, in hexadecimal; SIGXFSZ is bit 24.
+    std::istringstream lines(seen);
+    int masks = 0;
+    for (std::string line; std::getline(lines, line); ++masks) {
+        ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << seen;
+        EXPECT_EQ(std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGXFSZ - 1)), 0u) << line;
+    }
+    EXPECT_EQ(masks, 2) << seen;
 }
 
 TEST(TcpConnectProbe, LoopbackListenersAndClosedPorts) {

@@ -1,0 +1,87 @@
+#include "support/system_call_trace.h"
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace orvane::testing {
+
+std::optional<int> trace_system_calls(const std::function<void()>& step,
+                                      const std::function<AtStop(pid_t child)>& at_each_stop) {
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status))
+        return std::nullopt;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pass_on = 0;
+    while (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) == 0 && ::waitpid(pid, &status, 0) == pid) {
+        pass_on = 0;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        if (WIFSIGNALED(status))
+            return 128 + WTERMSIG(status);
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);
+        } else if (at_each_stop(pid) == AtStop::kill) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return 128 + SIGKILL;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    throw std::runtime_error("lost the traced child");
+}
+
+std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
+                                            const std::function<void()>& at_each_stop) {
+    return trace_system_calls(step, [&](pid_t) {
+        at_each_stop();
+        return AtStop::go_on;
+    });
+}
+
+bool FailedSystemCall::supported() {
+#if defined(__x86_64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+AtStop FailedSystemCall::operator()(pid_t child) {
+#if defined(__x86_64__)
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
+        return AtStop::go_on;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && static_cast<long>(info.entry.nr) == number_ && ++seen_ == nth_) {
+        // Number -1: the kernel skips the call; its answer is set on the way out.
+        ::ptrace(PTRACE_POKEUSER, child, offsetof(struct user, regs.orig_rax), -1L);
+        failing_ = true;
+    } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing_) {
+        ::ptrace(PTRACE_POKEUSER, child, offsetof(struct user, regs.rax), -static_cast<long>(error_));
+        failing_ = false;
+        failed_ = true;
+    }
+#else
+    (void)child;
+#endif
+    return AtStop::go_on;
+}
+
+}  // namespace orvane::testing

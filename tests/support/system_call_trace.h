@@ -1,0 +1,42 @@
+#pragma once
+// Tracing a child's system calls: to see what a kill between any two of them would leave, to kill
+// it at one, or to make one fail.
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+
+namespace orvane::testing {
+
+// What to do with a traced child held at a system call.
+enum class AtStop { go_on, kill };
+
+// Runs `step` in a child that is held at every system call it makes, on entry and on return, and
+// calls `at_each_stop` while it is held: what a kill at that moment would leave is there to see.
+// Gives the child's exit code (128 + SIGKILL when `at_each_stop` had it killed); nothing when this
+// machine does not let a process trace its child.
+std::optional<int> trace_system_calls(const std::function<void()>& step,
+                                      const std::function<AtStop(pid_t child)>& at_each_stop);
+
+std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
+                                            const std::function<void()>& at_each_stop);
+
+// Makes the `nth` call (from 1) of system call `number` fail with `error_number` instead of
+// running; for `at_each_stop`. Only where the test knows how to set a call's registers.
+class FailedSystemCall {
+public:
+    FailedSystemCall(long number, int nth, int error_number) : number_(number), nth_(nth), error_(error_number) {}
+    static bool supported();
+    AtStop operator()(pid_t child);
+    bool failed() const { return failed_; }
+
+private:
+    long number_;
+    int nth_;
+    int error_;
+    int seen_ = 0;
+    bool failing_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace orvane::testing
