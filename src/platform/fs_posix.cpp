@@ -188,10 +188,10 @@ std::optional<long long> temporary_owner(std::string_view name, const std::strin
 
 // Whether `path` still names the file open as `fd`.
 bool names_open_file(const Path& path, int fd) {
-    struct stat named {
-    }, open{};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    struct stat named {};
+    struct stat held {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 bool lock_taken_elsewhere(int error_number) { return error_number == EWOULDBLOCK || error_number == EAGAIN; }
@@ -425,7 +425,7 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
 bool rewrite_in_place_instead(const ReplaceFailure& failure) {
     switch (failure.step) {
         case ReplaceFailure::temporary: return failure.error_number == EACCES || failure.error_number == EROFS;
-        case ReplaceFailure::owner: return failure.error_number == EPERM;
+        case ReplaceFailure::owner: return true;  // EPERM; EINVAL for an owner unmapped in a user namespace
         case ReplaceFailure::rename: return failure.error_number == EBUSY;
         case ReplaceFailure::none: return false;
     }
