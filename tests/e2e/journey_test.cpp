@@ -2,10 +2,12 @@
 // against the demo web service and the demo game installation that start-demo.sh prepares.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -122,8 +124,11 @@ protected:
     }
 
     // Starts the demo and the window on it.
-    void open(const std::string& two_factor = "") {
+    // `before_window` changes the demo's files before the window starts.
+    void open(const std::string& two_factor = "", const std::function<void()>& before_window = {}) {
         ASSERT_TRUE(demo_.start_service(two_factor)) << demo_.script_errors();
+        if (before_window)
+            before_window();
         page_ = std::make_unique<PageSession>(xserver_->display(), demo_.root(),
                                               window_env(demo_.home(), xserver_->display()), demo_.dir());
         ASSERT_TRUE(page_->started()) << page_->driver_log();
@@ -422,6 +427,46 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
     navigate("Логи");
     click("Обновить");
     EXPECT_TRUE(shows("Dev Aion launch started via orvaneLocalLauncher.")) << text();
+}
+
+// Files where a user keeps them: the client's log a pipe that nobody writes, a server log linked to
+// a device that never ends, the settings file with a second name. The log view still answers, and
+// a saved setting reaches both names of the settings file.
+TEST_F(Journey, LogsThatAreNoFilesAndASettingsFileWithASecondNameKeepTheWindowWorking) {
+    const Path second_name = demo_.dir() / "settings-second-name.json";
+    open("", [&] {
+        const Path settings = demo_.root() / "config" / "launcher.config.json";
+        const Path client_log = demo_.game() / "Client" / "launcher.log";
+        const Path console_log = demo_.game() / "Server" / "game" / "log" / "console.log";
+        std::filesystem::remove(client_log);
+        ASSERT_EQ(::mkfifo(client_log.c_str(), 0644), 0);
+        std::filesystem::create_directories(console_log.parent_path());
+        std::filesystem::remove(console_log);
+        std::filesystem::create_symlink("/dev/zero", console_log);
+        std::filesystem::create_hard_link(settings, second_name);
+    });
+    sign_in(kAdmin);
+    switch_to_dev();
+    page_->invoke("write_launcher_log", {{"message", "journey: the logs that are no files"}});
+    navigate("Логи");
+    click("Обновить");
+    EXPECT_TRUE(shows("journey: the logs that are no files")) << text();
+    Json logs = page_->invoke("read_game_logs", {{"gameId", "aion35"}, {"lines", 200}});
+    ASSERT_TRUE(logs["resolved"].is_array()) << logs.dump();
+    ASSERT_EQ(logs["resolved"].size(), 1u) << logs.dump().substr(0, 400);
+    EXPECT_EQ(
+        logs["resolved"][0].get<std::string>().rfind("==== " + (demo_.root() / "logs" / "launcher.log").string(), 0),
+        0u);
+
+    const Path settings = demo_.root() / "config" / "launcher.config.json";
+    navigate("Настройки");
+    type("#orv-setting-theme", "journey-second-name");
+    click("Сохранить настройки");
+    ASSERT_TRUE(eventually(
+        [&] { return read_file_or_empty(second_name).find("journey-second-name") != std::string::npos; }, kSettle))
+        << text();
+    EXPECT_EQ(std::filesystem::hard_link_count(settings), 2u);
+    EXPECT_EQ(read_file_or_empty(settings), read_file_or_empty(second_name));
 }
 
 TEST_F(Journey, SettingsAreSavedToDiskAndReset) {
