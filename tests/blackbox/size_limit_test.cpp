@@ -58,8 +58,7 @@ TEST(SizeLimit, WritesPastTheLimitAreRefusedAndTheFilesKept) {
         EXPECT_EQ(run.answers[2]["ok"], true);
         EXPECT_EQ(run.answers[2]["value"]["theme"], "neon-dark");
         EXPECT_EQ(read_text(config / "launcher.config.json"), settings);
-        if (c.linked_settings)
-            EXPECT_EQ(fs::hard_link_count(config / "launcher.config.json"), 2u);
+        EXPECT_EQ(fs::hard_link_count(config / "launcher.config.json"), c.linked_settings ? 2u : 1u);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(config)) names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
