@@ -314,6 +314,9 @@ Status replace_through_temporary(const Path& path, const std::optional<KeptAttri
         written = errno_error();
     if (written)
         written = fill(temp.fd);
+    // A write by a process without CAP_FSETID clears them as well.
+    if (written && kept && (kept->mode & (S_ISUID | S_ISGID)) != 0 && ::fchmod(temp.fd, kept->mode) != 0)
+        written = errno_error();
     if (written && ::fsync(temp.fd) != 0)
         written = errno_error();
     if (::close(temp.fd) != 0 && written)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,52 @@ int fill_volume(const Path& filler) {
     }
     close(fd);
     return refused;
+}
+
+LockHolder::LockHolder(const std::vector<Path>& files) {
+    int ready[2], held[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(held, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        close(ready[0]);
+        close(held[1]);
+        char answer = 'y';
+        for (const auto& file : files) {
+            int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+                answer = 'n';
+        }
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        // Holds on until the other end is closed.
+        char c;
+        while (read(held[0], &c, 1) > 0) {}
+        _exit(0);
+    }
+    close(ready[1]);
+    close(held[0]);
+    release_fd_ = held[1];
+    char answer = 'n';
+    const bool answered = read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+    if (!answered || answer != 'y') {
+        release();
+        throw std::runtime_error("the lock holder could not lock its files");
+    }
+}
+
+LockHolder::~LockHolder() { release(); }
+
+void LockHolder::release() {
+    if (release_fd_ >= 0)
+        close(release_fd_);
+    release_fd_ = -1;
+    if (pid_ > 0)
+        wait_for(pid_);
+    pid_ = -1;
 }
 
 HarnessRun run_program(const Path& program, const Path& cwd, const std::string& input,

@@ -1,5 +1,7 @@
 #pragma once
 // Running code or a program without root's rights, so read-only files behave as for a user.
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,6 +43,25 @@ std::string mount_file_system(const Path& at, const std::string& type, const std
 // Writes the new file `filler` until its volume takes no further byte; gives the errno value of
 // that last refusal (ENOSPC for a full volume, EDQUOT for a full quota).
 int fill_volume(const Path& filler);
+
+// Above the kernel's highest process id (PID_MAX_LIMIT less one): no process anywhere has it, as a
+// writer in another pid namespace means nothing here.
+inline constexpr int kNoProcessHasThisId = 4194304;
+
+// A child process that holds an exclusive advisory lock (flock) on each of `files`, made when
+// missing, as a live writer holds its temporary; it ends, and the locks with it, at release().
+class LockHolder {
+public:
+    explicit LockHolder(const std::vector<Path>& files);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    void release();
+
+private:
+    pid_t pid_ = -1;
+    int release_fd_ = -1;
+};
 
 // Like run_harness_lines, but runs `program` (a copy of the harness, say) and can drop root's
 // rights first; the unprivileged run starts a copy of `program` that the user may reach.

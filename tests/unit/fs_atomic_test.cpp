@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -374,6 +377,163 @@ TEST(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(outcome, "Permission denied");
     EXPECT_EQ(read_text(file), "kept");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ro.json"});
+}
+
+struct stat stat_of(const Path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path.string());
+    return st;
+}
+
+std::string attributes_of(const struct stat& st) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%u:%u %04o, %ju links", static_cast<unsigned>(st.st_uid),
+                  static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<uintmax_t>(st.st_nlink));
+    return text;
+}
+
+// A save keeps the file's owner, group, permission bits and other names, whoever saves it: root
+// gives the new file the old owner; a user who cannot, or a file with other names, has it
+// rewritten where it stands. What the user could save before, the user can save after.
+TEST(AtomicWrite, SaveKeepsOwnerGroupModeAndOtherNames) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of another user";
+    enum Writer { root, user };
+    struct Case {
+        const char* name;
+        bool users_file;   // owned by the unprivileged user, else by root
+        bool users_group;  // of the user's group, else of root's
+        mode_t mode;
+        bool linked;  // has a second name outside its folder
+        Writer writer;
+        bool in_place;  // the same file (inode) afterwards; false: either way
+    };
+    const Case cases[] = {
+        {"the user's file, saved by root", true, true, 0640, false, root, false},
+        {"root's file of the user's group, saved by root", false, true, 0660, false, root, false},
+        {"the user's file with set-id bits, saved by root", true, true, 06750, false, root, false},
+        {"hard-linked file, saved by root", false, false, 0644, true, root, true},
+        {"the user's hard-linked file, saved by root", true, true, 0600, true, root, true},
+        {"the user's file with set-id bits, saved by the user", true, true, 06750, false, user, false},
+        {"root's group-writable file, saved by the user", false, true, 0664, false, user, true},
+        {"root's world-writable file, saved by the user", false, false, 0666, false, user, true},
+        {"the user's hard-linked file, saved by the user", true, true, 0644, true, user, true},
+    };
+    auto save_as = [](Writer writer, const Path& file, const std::string& text) {
+        auto save = [&] {
+            auto written = write_file_atomic(file, text);
+            return written ? std::string("written") : written.error();
+        };
+        return writer == user ? testing::run_unprivileged(save) : testing::run_in_child(save);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const Path folder = dir.path() / "config";
+        const Path file = folder / "a.json";
+        const Path other_name = dir.path() / "elsewhere.json";
+        write_text(file, "old");
+        if (c.linked)
+            fs::create_hard_link(file, other_name);
+        testing::give_to_unprivileged_user(dir.path());
+        const struct stat user_ids = stat_of(dir.path());
+        ASSERT_EQ(::chown(file.c_str(), c.users_file ? user_ids.st_uid : 0, c.users_group ? user_ids.st_gid : 0), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);  // after the owner, which clears set-id bits
+        const struct stat before = stat_of(file);
+        const std::string user_may_write =
+            testing::run_unprivileged([&] { return std::to_string(::access(file.c_str(), W_OK) == 0); });
+
+        auto expect_kept = [&](const std::string& text) {
+            EXPECT_EQ(read_text(file), text);
+            const struct stat after = stat_of(file);
+            EXPECT_EQ(attributes_of(after), attributes_of(before));
+            if (c.in_place) {
+                EXPECT_EQ(after.st_ino, before.st_ino);
+            }
+            if (c.linked) {
+                EXPECT_EQ(stat_of(other_name).st_ino, after.st_ino);
+                EXPECT_EQ(read_text(other_name), text);
+            }
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"a.json"});
+        };
+        EXPECT_EQ(save_as(c.writer, file, "new"), "written");
+        expect_kept("new");
+        if (user_may_write == "1") {
+            EXPECT_EQ(save_as(user, file, "by the user"), "written");
+            expect_kept("by the user");
+        }
+    }
+}
+
+// Temporaries are judged by their lock: one no writer holds is a leftover whatever process id its
+// name carries (this process's own, that of a process alive here), and one a writer holds stays,
+// even when its id names no process here (a writer in another pid namespace). A leftover never
+// fails a save; once its writer is gone, the next sweep takes it too.
+TEST(AtomicWrite, LeftoversAreJudgedByTheirLockNotTheirProcessId) {
+    const std::string own = std::to_string(::getpid()), elsewhere = std::to_string(testing::kNoProcessHasThisId);
+    struct Leftover {
+        std::string name;
+        bool held;  // locked by a live writer
+        bool ours;  // a temporary of a.json
+    };
+    const std::vector<Leftover> leftovers = {
+        {".a.json.tmp-" + own + ".1", false, true},
+        {".a.json.tmp-" + own + ".2", false, true},
+        {".a.json.tmp-" + own + ".3", false, true},
+        {".a.json.tmp-1.1", false, true},
+        {".a.json.tmp-" + elsewhere + ".1", false, true},
+        {".a.json.tmp-" + elsewhere + ".2", true, true},
+        {".a.json.tmp-1.2", true, true},
+        {".a.json.tmp-" + own + ".40", true, true},
+        {".a.json.tmp-x.1", false, false},
+        {".b.json.tmp-" + elsewhere + ".1", false, false},
+    };
+    struct Step {
+        const char* name;
+        std::function<std::string(const Path&)> run;  // gives the answer, then the file's text
+        std::string seen;
+    };
+    const Step steps[] = {
+        {"sweep",
+         [](const Path& file) {
+             remove_abandoned_temporaries(file);
+             return read_text(file);
+         },
+         "old"},
+        {"save",
+         [](const Path& file) {
+             auto written = write_file_atomic(file, "new");
+             return written ? read_text(file) : written.error();
+         },
+         "new"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        testing::TempDir dir;
+        const Path file = dir.path() / "a.json";
+        write_text(file, "old");
+        std::vector<Path> held;
+        std::vector<std::string> stay_while_held{"a.json"}, stay_after{"a.json"};
+        for (const auto& l : leftovers) {
+            write_text(dir.path() / l.name, "{\"cut");
+            if (l.held)
+                held.push_back(dir.path() / l.name);
+            if (l.held || !l.ours)
+                stay_while_held.push_back(l.name);
+            if (!l.ours)
+                stay_after.push_back(l.name);
+        }
+        std::sort(stay_while_held.begin(), stay_while_held.end());
+        std::sort(stay_after.begin(), stay_after.end());
+        testing::LockHolder writers(held);
+        EXPECT_EQ(step.run(file), step.seen);
+        EXPECT_EQ(names_in(dir.path()), stay_while_held);
+        writers.release();
+        remove_abandoned_temporaries(file);
+        EXPECT_EQ(names_in(dir.path()), stay_after);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+// What the launcher's saves keep of the files they replace (owner, group, mode, other names), and
+// the temporaries that killed or live writers leave beside them.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/session_hint.h"
+#include "core/settings_file.h"
+#include "support/process_runner.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call;
+using testing::HarnessRun;
+using testing::LauncherRootFixture;
+using testing::Path;
+using testing::read_text;
+using testing::write_text;
+
+constexpr int kNamespaceRefused = 125;
+
+std::vector<std::string> temporaries(const Path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.find(".tmp") != std::string::npos)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string lines_of(const std::vector<Json>& calls) {
+    std::string input;
+    for (const auto& c : calls) input += c.dump() + "\n";
+    return input;
+}
+
+// Runs the harness as the first process of a pid namespace of its own, as a container starts it:
+// every such run has process id 1. Exits with kNamespaceRefused when the machine refuses one.
+HarnessRun run_harness_as_first_process(const Path& cwd, const std::vector<Json>& calls) {
+    return testing::run_program_with(ORVANE_HARNESS_PATH, cwd, lines_of(calls), {}, {}, [] {
+        if (::unshare(CLONE_NEWPID) != 0) {
+            const std::string text = std::string("refused: unshare: ") + std::strerror(errno);
+            (void)!::write(2, text.data(), text.size());
+            ::_exit(kNamespaceRefused);
+        }
+        const pid_t first = ::fork();
+        if (first < 0)
+            ::_exit(kNamespaceRefused);
+        if (first == 0)
+            return;  // goes on to start the harness
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+    });
+}
+
+HarnessRun run_harness_on(const Path& cwd, const std::vector<Json>& calls, bool as_first_process) {
+    return as_first_process ? run_harness_as_first_process(cwd, calls) : testing::run_harness(cwd, calls);
+}
+
+bool namespace_refused(const HarnessRun& run) {
+    return run.exit_code == kNamespaceRefused && run.stderr_text.rfind("refused: ", 0) == 0;
+}
+
+std::vector<bool> oks(const HarnessRun& run) {
+    std::vector<bool> seen;
+    for (const auto& answer : run.answers) seen.push_back(answer.value("ok", false));
+    return seen;
+}
+
+// Settings that name no address beyond loopback, in a hand-edited layout the start-up writes back.
+LauncherConfig local_config() {
+    LauncherConfig config = default_launcher_config();
+    config.environment = "development";
+    config.apiBaseUrl = "http://127.0.0.1:9";
+    return config;
+}
+
+void write_launcher_files(const Path& config_dir) {
+    write_text(config_dir / "launcher.config.json", to_json_value(local_config()).dump());
+    write_text(config_dir / "session.hint.json",
+               R"({"rememberMe":false,"secureStorageAvailable":false,"restored":false})");
+    write_text(config_dir / "games" / "aion35.json", "{}");
+}
+
+Json theme(const std::string& name) {
+    return call("update_launcher_settings", {{"partialSettings", {{"theme", name}}}});
+}
+Json login_hint(const std::string& hint) {
+    return call("session_store_secure", {{"rememberMe", true}, {"loginHint", hint}});
+}
+
+struct Saved {
+    std::string theme, hint;
+};
+
+Saved saved_in(const Path& config_dir) {
+    auto settings = launcher_config_from_text(read_text(config_dir / "launcher.config.json"));
+    auto session = session_state_from_text(read_text(config_dir / "session.hint.json"));
+    if (!settings || !session)
+        return {"unreadable", "unreadable"};
+    return {settings->theme, session->lastLoginHint.value_or("none")};
+}
+
+std::string attributes_of(const Path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return "missing";
+    char text[48];
+    std::snprintf(text, sizeof text, "%u:%u %04o", static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
+                  static_cast<unsigned>(st.st_mode & 07777));
+    return text;
+}
+
+// A launcher started by root (sudo, say) on a user's launcher root leaves the user's files the
+// user's: after root's start-up write-back and root's saves the user starts and saves as before.
+TEST(SavedFiles, RootLeavesTheUsersFilesTheUsers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can start on another user's files";
+    LauncherRootFixture root;
+    const Path config_dir = root.root() / "config";
+    write_launcher_files(config_dir);
+    testing::give_to_unprivileged_user(root.outer());
+    const Path settings = config_dir / "launcher.config.json", hint = config_dir / "session.hint.json";
+    ASSERT_EQ(::chmod(settings.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(hint.c_str(), 0600), 0);
+    const std::string settings_kept = attributes_of(settings), hint_kept = attributes_of(hint);
+    const std::string start_theme = local_config().theme;
+
+    struct Run {
+        const char* name;
+        bool by_the_user;
+        std::vector<Json> calls;
+        std::string theme, hint;  // saved afterwards
+    };
+    const Run runs[] = {
+        {"root's start alone", false, {}, start_theme, "none"},
+        {"root's saves", false, {theme("light"), login_hint("root@orvane.example")}, "light", "root@orvane.example"},
+        {"the user's saves", true, {theme("dark"), login_hint("user@orvane.example")}, "dark", "user@orvane.example"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(), lines_of(r.calls), {}, r.by_the_user);
+        EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+        EXPECT_EQ(oks(run), std::vector<bool>(r.calls.size(), true)) << run.stdout_text;
+        EXPECT_EQ(attributes_of(settings), settings_kept);
+        EXPECT_EQ(attributes_of(hint), hint_kept);
+        const Saved saved = saved_in(config_dir);
+        EXPECT_EQ(saved.theme, r.theme);
+        EXPECT_EQ(saved.hint, r.hint);
+        // The start-up wrote the hand-edited settings back in the canonical layout.
+        auto loaded = launcher_config_from_text(read_text(settings));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(read_text(settings), *encode_launcher_config(*loaded));
+        EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+    }
+}
+
+// A settings file and a session hint with a second name outside config/ keep it: both names are
+// the same file, which holds what was saved.
+TEST(SavedFiles, HardLinkedFilesKeepTheirOtherNames) {
+    LauncherRootFixture root;
+    const Path config_dir = root.root() / "config";
+    write_launcher_files(config_dir);
+    const std::pair<Path, Path> linked[] = {
+        {config_dir / "launcher.config.json", root.outer() / "settings-elsewhere.json"},
+        {config_dir / "session.hint.json", root.outer() / "hint-elsewhere.json"},
+    };
+    for (const auto& [file, other] : linked) fs::create_hard_link(file, other);
+
+    auto run = testing::run_harness(root.root(), {theme("light"), login_hint("p@orvane.example")});
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
+    const Saved saved = saved_in(config_dir);
+    EXPECT_EQ(saved.theme, "light");
+    EXPECT_EQ(saved.hint, "p@orvane.example");
+    for (const auto& [file, other] : linked) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(fs::hard_link_count(file), 2u);
+        EXPECT_TRUE(fs::equivalent(file, other));
+        EXPECT_EQ(read_text(other), read_text(file));
+    }
+    EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+}
+
+// In a container every run has process id 1, so a killed run's temporaries carry the id of the
+// next run. They fail none of its saves and are gone after its start.
+TEST(SavedFiles, KilledRunsTemporariesWithThisRunsProcessIdAreCleared) {
+    LauncherRootFixture root;
+    const Path config_dir = root.root() / "config";
+    write_launcher_files(config_dir);
+    // Kills at different moments leave temporaries of several numbers.
+    for (const char* file : {".launcher.config.json", ".session.hint.json"}) {
+        for (const char* n : {"1", "2", "3"}) write_text(config_dir / (file + std::string(".tmp-1.") + n), "{\"cut");
+    }
+    auto run = run_harness_as_first_process(root.root(), {theme("light"), login_hint("p@orvane.example")});
+    if (namespace_refused(run))
+        GTEST_SKIP() << "this machine gives the test no pid namespace (" << run.stderr_text << ")";
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
+    const Saved saved = saved_in(config_dir);
+    EXPECT_EQ(saved.theme, "light");
+    EXPECT_EQ(saved.hint, "p@orvane.example");
+    EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+}
+
+// A temporary that a live writer holds survives another run's start and saves, whatever process
+// id its name carries; that run saves beside it. Once the writer is gone the next start clears it.
+TEST(SavedFiles, LiveWritersTemporariesSurviveAnotherStart) {
+    struct Case {
+        const char* name;
+        bool as_first_process;  // in a pid namespace of its own: process id 1
+        std::string id_in_names;
+    };
+    const Case cases[] = {
+        {"a writer whose process id names no process here", false, std::to_string(testing::kNoProcessHasThisId)},
+        {"writers whose names carry this run's process id", true, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        const Path config_dir = root.root() / "config";
+        write_launcher_files(config_dir);
+        std::vector<std::string> names;
+        std::vector<Path> held;
+        for (const char* file : {".launcher.config.json", ".session.hint.json"}) {
+            for (const char* n : {"1", "2", "3"}) {
+                names.push_back(file + std::string(".tmp-") + c.id_in_names + "." + n);
+                held.push_back(config_dir / names.back());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        testing::LockHolder writers(held);
+
+        auto run = run_harness_on(root.root(), {theme("light"), login_hint("p@orvane.example")}, c.as_first_process);
+        if (namespace_refused(run))
+            GTEST_SKIP() << "this machine gives the test no pid namespace (" << run.stderr_text << ")";
+        EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+        EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
+        const Saved saved = saved_in(config_dir);
+        EXPECT_EQ(saved.theme, "light");
+        EXPECT_EQ(saved.hint, "p@orvane.example");
+        EXPECT_EQ(temporaries(config_dir), names);
+
+        writers.release();
+        auto next = run_harness_on(root.root(), {call("get_launcher_settings")}, c.as_first_process);
+        EXPECT_EQ(next.exit_code, 0) << next.stderr_text;
+        EXPECT_EQ(oks(next), std::vector<bool>{true});
+        EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace orvane
