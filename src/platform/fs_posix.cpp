@@ -403,6 +403,8 @@ Status set_text_in_place(int fd, std::string_view text) {
 Status overwrite_in_place(const Path& path, std::string_view bytes) {
     // Read as well: a file whose old bytes cannot be kept is not rewritten.
     ORVANE_TRY_LET(fd, open_regular_file(path, O_RDWR | O_NOFOLLOW));
+    struct stat before {};
+    const mode_t kept_mode = ::fstat(fd, &before) == 0 ? before.st_mode & 07777 : 0;
     std::string old;
     Status done = append_rest_of_file(fd, old);
     if (done && !within_size_limit(std::max(old.size(), bytes.size())))
@@ -415,6 +417,10 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
         if (!done)
             (void)set_text_in_place(fd, old);
     }
+    // A write by a process without CAP_FSETID clears the set-id bits; the owner may set them again.
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && (kept_mode & (S_ISUID | S_ISGID)) != 0 && (after.st_mode & 07777) != kept_mode)
+        (void)::fchmod(fd, kept_mode);
     if (::close(fd) != 0 && done)
         done = errno_error();
     return done;

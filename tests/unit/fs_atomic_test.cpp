@@ -420,6 +420,7 @@ TEST(AtomicWrite, SaveKeepsOwnerGroupModeAndOtherNames) {
         {"root's group-writable file, saved by the user", false, true, 0664, false, user, true},
         {"root's world-writable file, saved by the user", false, false, 0666, false, user, true},
         {"the user's hard-linked file, saved by the user", true, true, 0644, true, user, true},
+        {"the user's hard-linked file with set-id bits, saved by the user", true, true, 06750, true, user, true},
     };
     auto save_as = [](Writer writer, const Path& file, const std::string& text) {
         auto save = [&] {
