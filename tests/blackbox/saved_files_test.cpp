@@ -114,6 +114,15 @@ Saved saved_in(const Path& config_dir) {
     return {settings->theme, session->lastLoginHint.value_or("none")};
 }
 
+// The run of {theme("light"), login_hint("p@orvane.example")} answered both and saved both.
+void expect_light_theme_and_hint_saved(const HarnessRun& run, const Path& config_dir) {
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
+    const Saved saved = saved_in(config_dir);
+    EXPECT_EQ(saved.theme, "light");
+    EXPECT_EQ(saved.hint, "p@orvane.example");
+}
+
 std::string attributes_of(const Path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
@@ -181,11 +190,7 @@ TEST(SavedFiles, HardLinkedFilesKeepTheirOtherNames) {
     for (const auto& [file, other] : linked) fs::create_hard_link(file, other);
 
     auto run = testing::run_harness(root.root(), {theme("light"), login_hint("p@orvane.example")});
-    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
-    EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
-    const Saved saved = saved_in(config_dir);
-    EXPECT_EQ(saved.theme, "light");
-    EXPECT_EQ(saved.hint, "p@orvane.example");
+    expect_light_theme_and_hint_saved(run, config_dir);
     for (const auto& [file, other] : linked) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_EQ(fs::hard_link_count(file), 2u);
@@ -208,11 +213,7 @@ TEST(SavedFiles, KilledRunsTemporariesWithThisRunsProcessIdAreCleared) {
     auto run = run_harness_as_first_process(root.root(), {theme("light"), login_hint("p@orvane.example")});
     if (namespace_refused(run))
         GTEST_SKIP() << "this machine gives the test no pid namespace (" << run.stderr_text << ")";
-    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
-    EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
-    const Saved saved = saved_in(config_dir);
-    EXPECT_EQ(saved.theme, "light");
-    EXPECT_EQ(saved.hint, "p@orvane.example");
+    expect_light_theme_and_hint_saved(run, config_dir);
     EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
 }
 
@@ -247,11 +248,7 @@ TEST(SavedFiles, LiveWritersTemporariesSurviveAnotherStart) {
         auto run = run_harness_on(root.root(), {theme("light"), login_hint("p@orvane.example")}, c.as_first_process);
         if (namespace_refused(run))
             GTEST_SKIP() << "this machine gives the test no pid namespace (" << run.stderr_text << ")";
-        EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
-        EXPECT_EQ(oks(run), std::vector<bool>(2, true)) << run.stdout_text;
-        const Saved saved = saved_in(config_dir);
-        EXPECT_EQ(saved.theme, "light");
-        EXPECT_EQ(saved.hint, "p@orvane.example");
+        expect_light_theme_and_hint_saved(run, config_dir);
         EXPECT_EQ(temporaries(config_dir), names);
 
         writers.release();
