@@ -380,21 +380,27 @@ Status make_room(int fd, off_t length, std::size_t size) {
     return taken;
 }
 
-// Sets the file to `text`: the whole text is written in one call over room taken first, padded with
+// Writes `text` over a file of `length` bytes that has the room for it: in one call, padded with
 // blanks when the file is longer, synced, and only then cut to its length and synced again. Between
 // any two system calls the file reads as the text it had or as `text`.
-Status set_text_in_place(int fd, std::string_view text) {
-    ORVANE_TRY_LET(length, file_length(fd));
-    ORVANE_TRY(make_room(fd, length, text.size()));
-    length = std::max(length, static_cast<off_t>(text.size()));
+Status write_over_room(int fd, off_t length, std::string_view text) {
+    const auto size = static_cast<off_t>(text.size());
+    length = std::max(length, size);
     ORVANE_TRY(write_all(fd, padded(text, static_cast<std::size_t>(length)), 0));
     if (::fsync(fd) != 0)
         return errno_error();
-    if (length == static_cast<off_t>(text.size()))
+    if (length == size)
         return ok_status();
-    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::fsync(fd) != 0)
+    if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0)
         return errno_error();
     return ok_status();
+}
+
+// Puts `text` back over whatever a failed save left, its room taken first.
+Status put_back_in_place(int fd, std::string_view text) {
+    ORVANE_TRY_LET(length, file_length(fd));
+    ORVANE_TRY(make_room(fd, length, text.size()));
+    return write_over_room(fd, length, text);
 }
 
 // Rewrites an existing file where it stands, for a file that the rename way would change
@@ -409,13 +415,14 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
     Status done = append_rest_of_file(fd, old);
     if (done && !within_size_limit(std::max(old.size(), bytes.size())))
         done = Error{system_error_text(EFBIG)};
+    const auto old_length = static_cast<off_t>(old.size());
     // A refused room changes nothing, so nothing is put back then.
     if (done)
-        done = make_room(fd, static_cast<off_t>(old.size()), bytes.size());
+        done = make_room(fd, old_length, bytes.size());
     if (done) {
-        done = set_text_in_place(fd, bytes);
+        done = write_over_room(fd, old_length, bytes);
         if (!done)
-            (void)set_text_in_place(fd, old);
+            (void)put_back_in_place(fd, old);
     }
     // A write by a process without CAP_FSETID clears the set-id bits; the owner may set them again.
     struct stat after {};
