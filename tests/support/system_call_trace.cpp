@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,12 +49,47 @@ std::optional<int> trace_system_calls(const std::function<void()>& step,
     throw std::runtime_error("lost the traced child");
 }
 
+TracedAnswer trace_answered_step(const std::function<std::string()>& step,
+                                 const std::function<AtStop(pid_t child)>& at_each_stop) {
+    int answer[2];
+    if (::pipe(answer) != 0)
+        throw std::runtime_error("pipe failed");
+    TracedAnswer run;
+    run.exit_code = trace_system_calls(
+        [&] {
+            const std::string text = step();
+            if (::write(answer[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                ::_exit(2);
+        },
+        at_each_stop);
+    ::close(answer[1]);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(answer[0], buf, sizeof buf)) > 0;) run.answer.append(buf, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    return run;
+}
+
 std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
                                             const std::function<void()>& at_each_stop) {
     return trace_system_calls(step, [&](pid_t) {
         at_each_stop();
         return AtStop::go_on;
     });
+}
+
+bool entering_a_call_beyond_memory(pid_t child) {
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+        return false;
+    switch (static_cast<long>(info.entry.nr)) {
+        case SYS_mmap:
+        case SYS_munmap:
+        case SYS_mprotect:
+        case SYS_mremap:
+        case SYS_madvise:
+        case SYS_brk: return false;
+        default: return true;
+    }
 }
 
 bool FailedSystemCall::supported() {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace orvane::testing {
 
@@ -18,8 +19,22 @@ enum class AtStop { go_on, kill };
 std::optional<int> trace_system_calls(const std::function<void()>& step,
                                       const std::function<AtStop(pid_t child)>& at_each_stop);
 
+// A traced step's exit code (nothing when no child may be traced) and the text it answered.
+struct TracedAnswer {
+    std::optional<int> exit_code;
+    std::string answer;
+};
+// trace_system_calls for a step whose answer comes back from the child.
+TracedAnswer trace_answered_step(const std::function<std::string()>& step,
+                                 const std::function<AtStop(pid_t child)>& at_each_stop);
+
 std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
                                             const std::function<void()>& at_each_stop);
+
+// Whether the held child is entering a system call other than one that only manages its memory
+// (mmap, brk and the like, whose number varies from run to run, under the sanitizers most of all):
+// the stops at which a kill can leave something else behind, always the same ones for the same step.
+bool entering_a_call_beyond_memory(pid_t child);
 
 // Makes the `nth` call (from 1) of system call `number` fail with `error_number` instead of
 // running; for `at_each_stop`. Only where the test knows how to set a call's registers.

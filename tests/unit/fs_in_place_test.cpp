@@ -74,7 +74,7 @@ std::string on_volume(const Volume& kind, const std::function<std::string(const 
 
 const Volume kOwnFolder{"", ""}, kTmpfs{"tmpfs", "size=1m,mode=0755"}, kRamfs{"ramfs", "mode=0755"};
 
-// Killed at each of its system calls in turn, growing, shrinking or keeping its size, on a volume
+// Killed before each of its system calls in turn, growing, shrinking or keeping its size, on a volume
 // that reserves room (the test's own folder, tmpfs) and on one that does not (ramfs): the file left
 // reads as the old record until it reads as the new one, never as anything else, and the last run
 // leaves the new text exactly, under both names.
@@ -104,7 +104,11 @@ TEST(InPlaceSave, KilledAtAnySystemCallLeavesTheOldOrTheNewRecord) {
                 int at = 0;
                 auto exit_code =
                     testing::trace_system_calls([&] { ::_exit(write_file_atomic(file, new_text) ? 0 : 1); },
-                                                [&](pid_t) { return ++at == stop ? AtStop::kill : AtStop::go_on; });
+                                                [&](pid_t child) {
+                                                    if (!testing::entering_a_call_beyond_memory(child))
+                                                        return AtStop::go_on;
+                                                    return ++at == stop ? AtStop::kill : AtStop::go_on;
+                                                });
                 if (!exit_code)
                     return std::string("refused: tracing a child");
                 const std::string now = record_seen(read_text(file), old_text, new_text);
@@ -161,24 +165,12 @@ TEST(InPlaceSave, AFailedStepLeavesTheOldText) {
         const std::string old_text = record_of_size("old", c.old_size), new_text = record_of_size("new", c.new_size);
         const std::string seen = on_volume(c.volume, [&](const Path& volume) {
             const Path file = linked_file(volume, old_text);
-            int answer[2];
-            if (::pipe(answer) != 0)
-                throw std::runtime_error("pipe failed");
             testing::FailedSystemCall failure(c.call, c.nth, c.error_number);
-            auto exit_code = testing::trace_system_calls(
-                [&] {
-                    auto written = write_file_atomic(file, new_text);
-                    const std::string text = written ? std::string("written") : written.error();
-                    ::_exit(::write(answer[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 2);
-                },
-                std::ref(failure));
-            ::close(answer[1]);
-            char buf[256];
-            ssize_t n = ::read(answer[0], buf, sizeof buf);
-            ::close(answer[0]);
-            if (!exit_code)
+            auto run = testing::trace_answered_step(
+                [&] { return testing::outcome_of(write_file_atomic(file, new_text)); }, std::ref(failure));
+            if (!run.exit_code)
                 return std::string("refused: tracing a child");
-            return Json{{"outcome", std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0)},
+            return Json{{"outcome", run.answer},
                         {"failed", failure.failed()},
                         {"after", read_text(file) == old_text
                                       ? std::string("old")
