@@ -153,4 +153,6 @@ HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,
     return run_harness_lines(cwd, input, env);
 }
 
+std::string outcome_of(const Status& saved) { return saved ? std::string("written") : saved.error(); }
+
 }  // namespace orvane::testing

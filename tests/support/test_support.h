@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/result.h"
 
 namespace orvane::testing {
 
@@ -79,6 +80,9 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
                             const std::map<std::string, std::optional<std::string>>& env = {},
                             const std::function<void(const Path& io_dir)>& before_start = {},
                             const std::function<void()>& in_child = {});
+
+// "written" for a save that went through, else its error text.
+std::string outcome_of(const Status& saved);
 
 // {"command": name, "args": args}
 Json call(const std::string& name, Json args = Json::object());

@@ -140,10 +140,8 @@ TEST(AtomicWrite, FolderClosedToTheWriterRewritesWritableFilesInPlace) {
         ::stat(file.c_str(), &before);
         testing::give_to_unprivileged_user(dir.path());
         chmod(closed.c_str(), 0555);
-        std::string outcome = testing::run_unprivileged([&] {
-            auto written = write_file_atomic(target, "new");
-            return written ? std::string("written") : written.error();
-        });
+        std::string outcome =
+            testing::run_unprivileged([&] { return testing::outcome_of(write_file_atomic(target, "new")); });
         chmod(closed.c_str(), 0755);
         EXPECT_EQ(outcome, c.outcome);
         if (c.after == "-") {
@@ -196,8 +194,8 @@ TEST(AtomicWrite, FileMountedOnItsOwnIsRewrittenInPlace) {
         std::string outcome = testing::run_in_child([&] {
             if (std::string refused = testing::mount_in_own_namespace(mounts); !refused.empty())
                 return "refused: " + refused;
-            auto written = write_file_atomic(file, "new");
-            return (written ? std::string("written") : written.error()) + "|" + read_text(file);
+            const std::string outcome = testing::outcome_of(write_file_atomic(file, "new"));
+            return outcome + "|" + read_text(file);
         });
         if (outcome.rfind("refused: ", 0) == 0)
             GTEST_SKIP() << "this machine lets the test mount nothing of its own (" << outcome.substr(9) << ")";
@@ -260,11 +258,8 @@ Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
         testing::give_to_unprivileged_user(volume / "filler");
         if (c.fill)
             testing::run_unprivileged([&] { return std::to_string(testing::fill_volume(volume / "filler")); });
-        int answer[2];
-        if (::pipe(answer) != 0)
-            throw std::runtime_error("pipe failed");
         Json held = Json::array();
-        auto exit_code = hold_at_each_system_call(
+        auto run = testing::trace_answered_step(
             [&] {
                 testing::drop_root_rights();
                 if (c.size_limit) {
@@ -274,26 +269,18 @@ Json rewrite_in_place_on_own_volume(const InPlaceCase& c) {
                     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                         ::_exit(2);
                 }
-                auto written = write_file_atomic(file, new_text);
-                const std::string text = written ? std::string("written") : written.error();
-                if (::write(answer[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-                    ::_exit(2);
+                return testing::outcome_of(write_file_atomic(file, new_text));
             },
-            [&] {
+            [&](pid_t) {
                 std::string now = compared(read_text(file));
                 if (held.empty() || held.back() != now)
                     held.push_back(now);
+                return testing::AtStop::go_on;
             });
-        ::close(answer[1]);
-        char buf[256];
-        ssize_t n = ::read(answer[0], buf, sizeof buf);
-        ::close(answer[0]);
-        if (!exit_code)
+        if (!run.exit_code)
             return Json{{"refused", "tracing a child"}}.dump();
-        return Json{{"outcome", std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0)},
-                    {"after", compared(read_text(file))},
-                    {"held", held},
-                    {"exit", *exit_code}}
+        return Json{
+            {"outcome", run.answer}, {"after", compared(read_text(file))}, {"held", held}, {"exit", *run.exit_code}}
             .dump();
     }));
 }
@@ -370,10 +357,8 @@ TEST(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
     write_text(file, "kept");
     chmod(file.c_str(), 0444);
     testing::give_to_unprivileged_user(dir.path());
-    std::string outcome = testing::run_unprivileged([&] {
-        auto written = write_file_atomic(file, "replaced");
-        return written ? std::string("written") : written.error();
-    });
+    std::string outcome =
+        testing::run_unprivileged([&] { return testing::outcome_of(write_file_atomic(file, "replaced")); });
     EXPECT_EQ(outcome, "Permission denied");
     EXPECT_EQ(read_text(file), "kept");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ro.json"});
@@ -423,10 +408,7 @@ TEST(AtomicWrite, SaveKeepsOwnerGroupModeAndOtherNames) {
         {"the user's hard-linked file with set-id bits, saved by the user", true, true, 06750, true, user, true},
     };
     auto save_as = [](Writer writer, const Path& file, const std::string& text) {
-        auto save = [&] {
-            auto written = write_file_atomic(file, text);
-            return written ? std::string("written") : written.error();
-        };
+        auto save = [&] { return testing::outcome_of(write_file_atomic(file, text)); };
         return writer == user ? testing::run_unprivileged(save) : testing::run_in_child(save);
     };
     for (const auto& c : cases) {
