@@ -101,7 +101,8 @@ fi
 # A demo service that an earlier run left for this root is replaced; a stale pid of another program is not touched.
 if [[ -f "$root/demo-service.pid" ]]; then
   old_pid="$(cat "$root/demo-service.pid")"
-  if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' < "/proc/$old_pid/cmdline" 2>/dev/null | grep -q "orvane-demo-service.*$root/demo-account.json"; then
+  # The process may have gone: its cmdline is then not there, which says it is not ours.
+  if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' 2>/dev/null < "/proc/$old_pid/cmdline" | grep -q "orvane-demo-service.*$root/demo-account.json"; then
     kill "$old_pid" 2>/dev/null || true
     # Its ports are free again only once it has gone.
     for _ in $(seq 1 100); do kill -0 "$old_pid" 2>/dev/null || break; sleep 0.05; done
