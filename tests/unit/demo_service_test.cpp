@@ -157,6 +157,28 @@ protected:
     testing::Path root_ = dir_.path() / "demo" / "root";
 };
 
+TEST_F(StartDemoScript, ATakenPortNamesItsHolderAndTheOptionsForOthers) {
+    // The test itself holds the port, so its own pid is the holder to name.
+    const std::string holder = "is taken by pid " + std::to_string(::getpid()) + ": ";
+    for (bool login_taken : {true, false}) {
+        SCOPED_TRACE(login_taken ? "login port taken" : "game port taken");
+        testing::LoopbackListener taken;
+        ASSERT_TRUE(taken.available());
+        int login_port = login_taken ? taken.port() : free_port();
+        int game_port = login_taken ? free_port() : taken.port();
+        auto result = run(login_port, game_port);
+        EXPECT_EQ(result.exit_code, 1);
+        const std::string port = std::to_string(taken.port());
+        EXPECT_NE(result.stderr_text.find("cannot hold port " + port + " open on 127.0.0.1: Address already in use"),
+                  std::string::npos)
+            << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find("port " + port + " on 127.0.0.1 " + holder), std::string::npos)
+            << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find("--login-port N --game-port N"), std::string::npos) << result.stderr_text;
+        stop_service();
+    }
+}
+
 // Each run after the first finds the pid file of the one before; it says nothing of it.
 TEST_F(StartDemoScript, LaterRunsSayOnlyWhereTheDemoIs) {
     const int login_port = free_port(), game_port = free_port();
