@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "support/api_state.h"
+#include "support/game_fixture.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -121,6 +123,86 @@ TEST(DemoService, EveryScreenHasItsData) {
     auto dev = testing::make_api_state(service.base_url(), "dev");
     auto smoke = *dispatch(*dev, "orvane_api_smoke_test");
     for (const auto& check : smoke["data"]["checks"]) EXPECT_EQ(check["status"], "ok") << check.dump();
+}
+
+// start-demo.sh as run-demo.sh runs it, on ports of the test's own.
+class StartDemoScript : public ::testing::Test {
+protected:
+    ~StartDemoScript() override { stop_service(); }
+
+    // Its standard output, the root, is known here; what it says goes to the standard error stream.
+    testing::HarnessRun run(int login_port, int game_port) {
+        std::ostringstream command;
+        command << "exec '" ORVANE_START_DEMO_PATH "' --root " << root_ << " --login-port " << login_port
+                << " --game-port " << game_port << " >/dev/null\n";
+        return testing::run_program_with(
+            "/bin/bash", dir_.path(), command.str(),
+            {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}});
+    }
+    pid_t service_pid() const { return std::stoi(testing::read_text(root_ / "demo-service.pid")); }
+    // The service is this test's adopted child once the script has ended, so it can be reaped.
+    void stop_service() {
+        if (!std::filesystem::exists(root_ / "demo-service.pid"))
+            return;
+        pid_t pid = service_pid();
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    static int free_port() { return testing::LoopbackListener().port(); }
+
+    testing::AdoptedPrograms adopted_;
+    testing::TempDir dir_;
+    testing::Path root_ = dir_.path() / "demo" / "root";
+};
+
+TEST_F(StartDemoScript, ATakenPortNamesItsHolderAndTheOptionsForOthers) {
+    // The test itself holds the port, so its own pid is the holder to name.
+    const std::string holder = "is taken by pid " + std::to_string(::getpid()) + ": ";
+    for (bool login_taken : {true, false}) {
+        SCOPED_TRACE(login_taken ? "login port taken" : "game port taken");
+        testing::LoopbackListener taken;
+        ASSERT_TRUE(taken.available());
+        int login_port = login_taken ? taken.port() : free_port();
+        int game_port = login_taken ? free_port() : taken.port();
+        auto result = run(login_port, game_port);
+        EXPECT_EQ(result.exit_code, 1);
+        const std::string port = std::to_string(taken.port());
+        EXPECT_NE(result.stderr_text.find("cannot hold port " + port + " open on 127.0.0.1: Address already in use"),
+                  std::string::npos)
+            << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find("port " + port + " on 127.0.0.1 " + holder), std::string::npos)
+            << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find("--login-port N --game-port N"), std::string::npos) << result.stderr_text;
+        stop_service();
+    }
+}
+
+// Each run after the first finds the pid file of the one before; it says nothing of it.
+TEST_F(StartDemoScript, LaterRunsSayOnlyWhereTheDemoIs) {
+    const int login_port = free_port(), game_port = free_port();
+    ASSERT_EQ(run(login_port, game_port).exit_code, 0);
+    struct Case {
+        const char* name;
+        std::string pid_file;  // empty: the earlier run's, naming a service that has ended
+    };
+    const Case cases[] = {
+        {"the earlier service has ended", ""},
+        {"the pid file names another program", std::to_string(::getpid())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop_service();
+        if (!c.pid_file.empty())
+            testing::write_text(root_ / "demo-service.pid", c.pid_file);
+        pid_t earlier = service_pid();
+        auto result = run(login_port, game_port);
+        ASSERT_EQ(result.exit_code, 0) << result.stderr_text;
+        std::istringstream lines(result.stderr_text);
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("demo ", 0), 0u) << line;
+        EXPECT_NE(service_pid(), earlier);
+    }
 }
 
 }  // namespace

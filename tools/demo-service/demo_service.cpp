@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -370,19 +372,24 @@ private:
 };
 
 // Accepts connections on a loopback port and closes them at once: enough for a TCP probe.
-bool hold_port_open(const std::string& host, int port) {
+// Gives an empty text, or the system's reason why the port cannot be held.
+std::string hold_port_open(const std::string& host, int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
-        return false;
+        return std::strerror(errno);
     int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
         ::close(fd);
-        return false;
+        return "not an IPv4 address";
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        std::string reason = std::strerror(errno);
+        ::close(fd);
+        return reason;
     }
     std::thread([fd] {
         while (true) {
@@ -391,7 +398,7 @@ bool hold_port_open(const std::string& host, int port) {
                 ::close(client);
         }
     }).detach();
-    return true;
+    return "";
 }
 
 std::vector<Account> read_accounts(const Json& file) {
@@ -461,8 +468,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int held : held_ports) {
-        if (host.find(':') != std::string::npos || held <= 0 || held > 65535 || !hold_port_open(host, held)) {
-            std::cerr << "cannot hold port " << held << " open on " << host << "\n";
+        std::string reason = host.find(':') != std::string::npos ? "IPv4 only"
+                             : held <= 0 || held > 65535         ? "not a port"
+                                                                 : hold_port_open(host, held);
+        if (!reason.empty()) {
+            std::cerr << "cannot hold port " << held << " open on " << host << ": " << reason << "\n";
             return 1;
         }
     }

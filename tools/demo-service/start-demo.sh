@@ -16,7 +16,9 @@
 #   --foreground       run the service in this shell instead of in the background
 #
 # In the background form the script prints the demo root on its last line and leaves the
-# service running; its pid is in ROOT/demo-service.pid and its output in ROOT/demo-service.log.
+# service running (a login-server or game-server port that another program holds ends it instead,
+# naming that program where the system tells); the service's pid is in ROOT/demo-service.pid and
+# its output in ROOT/demo-service.log.
 # Start the launcher with the demo root as its current folder, e.g.
 #   root=$(tools/demo-service/start-demo.sh | tail -n1); (cd "$root" && /path/to/orvane-launcher)
 # and stop the service with: kill "$(cat "$root/demo-service.pid")"
@@ -81,6 +83,35 @@ sed -e "s/\"twoFactorCode\": \"[^\"]*\"/\"twoFactorCode\": \"${two_factor//[^0-9
 mv "$account.tmp" "$account"
 held=(--hold-port "$login_port" --hold-port "$game_port")
 
+# Says what holds each of the given ports that is taken, where the system tells (ss names the
+# programs of other users to root only), and how to pick others.
+explain_taken_ports() {
+  local taken=1 p lines holders holder pid cmd
+  command -v ss >/dev/null || return 0
+  for p in "$@"; do
+    lines="$(ss -Hltnp "sport = :$p" 2>/dev/null)" || continue
+    [[ -n "$lines" ]] || continue
+    taken=0
+    # users:(("name",pid=N,fd=M),...)
+    holders="$(grep -o '"[^"]*",pid=[0-9]*' <<<"$lines" | sort -u)" || true
+    if [[ -z "$holders" ]]; then
+      echo "port $p on 127.0.0.1 is taken by a program that the system does not name to this user"
+      continue
+    fi
+    while IFS= read -r holder; do
+      pid="${holder##*pid=}"
+      # The process may have gone since ss saw it; its name from ss then stands.
+      cmd="$(tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline")" || cmd=""
+      cmd="${cmd% }"
+      [[ -n "$cmd" ]] || { cmd="${holder%\",pid=*}"; cmd="${cmd#\"}"; }
+      echo "port $p on 127.0.0.1 is taken by pid $pid: $cmd"
+    done <<<"$holders"
+  done
+  ((taken == 0)) || return 0
+  echo "start the demo on other ports with --login-port N --game-port N (scripts/run-demo.sh and" \
+    "tools/demo-service/start-demo.sh take both; the demo's game file follows them)"
+}
+
 json_text() { local s="${1//\\/\\\\}"; printf '%s' "${s//\"/\\\"}"; }
 
 write_settings() {
@@ -101,7 +132,8 @@ fi
 # A demo service that an earlier run left for this root is replaced; a stale pid of another program is not touched.
 if [[ -f "$root/demo-service.pid" ]]; then
   old_pid="$(cat "$root/demo-service.pid")"
-  if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' < "/proc/$old_pid/cmdline" 2>/dev/null | grep -q "orvane-demo-service.*$root/demo-account.json"; then
+  # The process may have gone: its cmdline is then not there, which says it is not ours.
+  if [[ "$old_pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' 2>/dev/null < "/proc/$old_pid/cmdline" | grep -q "orvane-demo-service.*$root/demo-account.json"; then
     kill "$old_pid" 2>/dev/null || true
     # Its ports are free again only once it has gone.
     for _ in $(seq 1 100); do kill -0 "$old_pid" 2>/dev/null || break; sleep 0.05; done
@@ -115,7 +147,11 @@ pid=$!
 echo "$pid" > "$root/demo-service.pid"
 for _ in $(seq 1 100); do
   [[ -s "$port_file" ]] && break
-  kill -0 "$pid" 2>/dev/null || { cat "$root/demo-service.log" >&2; exit 1; }
+  if ! kill -0 "$pid" 2>/dev/null; then
+    cat "$root/demo-service.log" >&2
+    explain_taken_ports "$login_port" "$game_port" >&2
+    exit 1
+  fi
   sleep 0.05
 done
 [[ -s "$port_file" ]] || { echo "the demo service did not start" >&2; exit 1; }
