@@ -58,6 +58,21 @@ describe('widgets', () => {
     expect(root.querySelector('.orv-stat-card__value')?.textContent).toBe('0');
   });
 
+  it.each<[string, string[]]>([
+    ['ORVANE RU / RU-1', ['ORVANE', 'RU', '/', 'RU-1']],
+    ['  Не обязателен\n(Dev) ', ['Не', 'обязателен', '(Dev)']],
+    ['', []],
+  ])('StatCard shows %j unchanged, each word in one piece that no line break splits', (text, words) => {
+    render(<StatCard title={text} value={text} />, root);
+    for (const part of ['title', 'value']) {
+      const element = root.querySelector(`.orv-stat-card__${part}`)!;
+      expect(element.textContent).toBe(text);
+      expect(Array.from(element.querySelectorAll('.orv-stat-card__word')).map((word) => word.textContent)).toEqual(
+        words,
+      );
+    }
+  });
+
   it('StepList marks done, active and idle steps', () => {
     render(
       <StepList
