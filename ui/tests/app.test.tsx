@@ -243,6 +243,41 @@ describe('shell in dev mode', () => {
   });
 });
 
+describe('a game list that cannot be read', () => {
+  const reason = 'expected `,` or `}` at line 3 column 3';
+  const unreadable = { list_games: reject(reason) };
+  const pageMessage = () => root.querySelector('.orv-page .orv-alert')?.textContent;
+
+  const dev = { ...unreadable, get_launcher_settings: answer({ ...SETTINGS, mode: 'dev' }) };
+
+  it.each<[string, Record<string, Handler>, string]>([
+    ['player', unreadable, 'Играть'],
+    ['dev', dev, 'Запустить Aion локально'],
+    ['dev', dev, 'Старый QuorixLauncher'],
+  ])('says why on Home, in the library and from the launch buttons (%s, "%s")', async (mode, overrides, launch) => {
+    await start(overrides);
+    if (mode === 'player') {
+      // The session steps ran after the refusal: the login view has its line.
+      expect(root.querySelector('.orv-login-view__hint')?.textContent).toBe(
+        'Session restore requires persisted auth contract (cookie/token) confirmation',
+      );
+      await click('Войти');
+    }
+    expect(pageMessage()).toBe(`Сообщение лаунчера${reason}`);
+    expect(root.querySelector('.orv-error-box')).toBeNull();
+
+    const sent = bridge.calls.length;
+    await click(launch);
+    expect(bridge.calls.slice(sent)).toEqual([]);
+    expect(root.querySelector('.orv-error-box')?.textContent).toBe(`Сообщение лаунчера${reason}`);
+
+    await click('Библиотека');
+    expect(pageMessage()).toBe(`Сообщение лаунчера${reason}`);
+    expect(root.querySelectorAll('.orv-game-card')).toHaveLength(0);
+    expect(text()).toContain('Скоро больше игр');
+  });
+});
+
 describe('error box fix row', () => {
   const renderBox = (failedCheckIndex: number | null, showFixes = true, message = 'Aion checks failed') => {
     const calls: string[] = [];

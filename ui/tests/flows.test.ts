@@ -83,12 +83,24 @@ describe('start-up', () => {
     expect(store.get().startupError).toBe('poisoned lock: another task failed inside');
   });
 
-  it('a rejected game list skips the session steps', async () => {
-    const { store, flows } = setup({ list_games: reject('games folder unreadable') });
-    await expect(flows.loadLauncherState()).rejects.toBe('games folder unreadable');
-    expect(bridge.commands()).toEqual(['get_launcher_settings', 'list_games']);
-    expect(store.get().games).toEqual([]);
-    expect(store.get().settings).not.toBeNull();
+  it('a rejected game list leaves no games, keeps its reason and still runs the session steps', async () => {
+    const reason = 'expected `,` or `}` at line 3 column 3';
+    const { store, flows } = setup({ list_games: reject(reason) });
+    await flows.loadLauncherState();
+    expect(bridge.commands()).toEqual(['get_launcher_settings', 'list_games', 'session_get_status', 'session_restore']);
+    const state = store.get();
+    expect(state.games).toEqual([]);
+    expect(state.gamesError).toBe(reason);
+    expect(state.selectedGameId).toBe('aion35');
+    expect(state.launchModeId).toBe('officialRootLauncher');
+    expect(state.sessionHint).toBe(SESSION.warning);
+    expect(state.errorMessage).toBe('');
+  });
+
+  it('a game list that is read keeps no reason', async () => {
+    const { store, flows } = setup({ list_games: answer([]) });
+    await flows.loadLauncherState();
+    expect(store.get().gamesError).toBe('');
   });
 
   it.each([

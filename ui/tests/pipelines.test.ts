@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { createFlows } from '../src/app/flows';
+import { createFlows, type Flows } from '../src/app/flows';
 import { devStepForCheck, firstBlockingCheck } from '../src/app/pipelines';
 import { createMemoryStore, initialLauncherState, type LauncherState, type StateStore } from '../src/app/state';
 import type { GameEntry } from '../src/bridge/types';
@@ -391,5 +391,20 @@ describe('failing check to fix step', () => {
     ['checks not a list', { checks: 'x' }, null],
   ])('first blocking check: %s', (_name, status, key) => {
     expect(firstBlockingCheck(status as never)?.key ?? null).toBe(key);
+  });
+});
+
+describe('without the game list', () => {
+  it.each<[string, (flows: Flows) => Promise<void>]>([
+    ['player', (flows) => flows.playerLaunch('officialRootLauncher')],
+    ['dev', (flows) => flows.devLaunch('officialRootLauncher')],
+    ['legacy', (flows) => flows.devLaunch('legacyQuorixLauncher')],
+  ])('a %s start says why and sends nothing', async (_name, launch) => {
+    const reason = 'expected `,` or `}` at line 3 column 3';
+    const { store, trail, flows } = setup({}, { ...signedIn, mode: 'dev', games: [], gamesError: reason });
+    await launch(flows);
+    expect(bridge.commands()).toEqual([]);
+    expect(store.get().errorMessage).toBe(reason);
+    expect(trail('launchKind')).toEqual([]);
   });
 });

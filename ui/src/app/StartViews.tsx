@@ -1,6 +1,6 @@
 // The two views before the shell: loading (until the settings arrive) and login (player mode, signed out).
 import { LoginScreen } from '../screens/LoginScreen';
-import { AlertBox, Button, Spinner } from '../widgets';
+import { AlertBox, Button, LauncherMessage, Spinner } from '../widgets';
 import { fire, type Flows } from './flows';
 import type { LauncherState } from './state';
 
@@ -10,7 +10,7 @@ export function LoadingView(props: { startupError: string }) {
       {props.startupError === '' ? (
         <Spinner label="Загрузка лаунчера..." />
       ) : (
-        <AlertBox title="Сообщение лаунчера" message={props.startupError} />
+        <LauncherMessage message={props.startupError} />
       )}
     </main>
   );

@@ -36,14 +36,15 @@ import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state'
  * settings save and reset, status refresh, local-server actions, logs, diagnostics, resolved
  * paths, API health, support bundle, the automatic status check, and the commands sent and
  * forgotten (open the site or a document, clear the launcher log, fix config.ini); likewise the
- * session and log-line steps of sign-in and sign-out, and start-up after the settings read.
+ * session and log-line steps of sign-in and sign-out, and the session steps of start-up.
  *
  * These show their text instead, so a refusal does not end up here:
  * - the web-service flows (sign-in, logout, game link, smoke test, contract capture): a failure
  *   arrives as a result, never a rejection, and its message is shown;
  * - the launch pipelines: a rejected check or start goes to the error box (their `step`), only a
  *   log line that cannot be written after the start ends silently;
- * - start-up: a rejected settings read replaces the loading spinner with its text.
+ * - start-up: a rejected settings read replaces the loading spinner with its text, and a rejected
+ *   game list is shown where the games would be.
  */
 export function fire(flow: Promise<unknown>): void {
   flow.catch(() => undefined);
@@ -89,9 +90,16 @@ export function createFlows(store: StateStore) {
     }
     set({ settings, mode: settings.mode });
 
-    const delivered = await listGames();
-    // Game files are passed on unchecked; a file whose JSON is not an object describes no game.
-    const games = Array.isArray(delivered) ? delivered.filter(isObject) : [];
+    let games: GameEntry[] = [];
+    try {
+      const delivered = await listGames();
+      // Game files are passed on unchecked; a file whose JSON is not an object describes no game.
+      games = Array.isArray(delivered) ? delivered.filter(isObject) : [];
+    } catch (reason) {
+      // A game file that does not parse (operators edit them by hand) leaves no games; where they
+      // would be, the page says why, and the session steps still run.
+      set({ gamesError: errorText(reason) });
+    }
     set({ games });
     if (games.length > 0) {
       const chosen = games.find((game) => game.id === settings.activeGameId) ?? games[0];

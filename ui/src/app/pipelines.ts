@@ -58,9 +58,15 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
     }
   }
 
+  // Without the game list the buttons say why it is missing instead of doing nothing.
+  function sayWhyNoGame(): void {
+    const reason = state().gamesError;
+    if (reason !== '') set({ errorMessage: reason });
+  }
+
   async function playerLaunch(modeId: string, gameId?: string): Promise<void> {
     const game = gameFor(gameId);
-    if (!game) return;
+    if (!game) return sayWhyNoGame();
     const fail = (text: string) => set({ errorMessage: text, playerStep: NO_STEP, launchKind: 'none' });
 
     set({ launchKind: 'player', playerStep: playerStepAt('authCheck') });
@@ -129,7 +135,7 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
 
   async function devLaunch(modeId: string, gameId?: string): Promise<void> {
     const game = gameFor(gameId);
-    if (!game) return;
+    if (!game) return sayWhyNoGame();
     const fail = (text: string) => set({ errorMessage: text, devStep: NO_STEP, launchKind: 'none' });
 
     set({ errorMessage: '', launchKind: 'dev', devStep: devStepAt('databaseCheck'), failedCheckIndex: null });

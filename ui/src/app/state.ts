@@ -28,6 +28,8 @@ export interface LauncherState {
   mode: string;
   settings: LauncherConfig | null;
   games: GameEntry[];
+  /** Why the game list could not be read; empty while it was read (or not yet asked for). */
+  gamesError: string;
   selectedGameId: string;
   launchModeId: string;
   errorMessage: string;
@@ -61,6 +63,7 @@ export function initialLauncherState(): LauncherState {
     mode: PLAYER_MODE,
     settings: null,
     games: [],
+    gamesError: '',
     selectedGameId: BUILT_IN_GAME_ID,
     launchModeId: 'officialRootLauncher',
     errorMessage: '',
