@@ -278,6 +278,43 @@ describe('a game list that cannot be read', () => {
   });
 });
 
+describe('one click, one game', () => {
+  const dev = { get_launcher_settings: answer({ ...SETTINGS, mode: 'dev' }) };
+  const launches = () => bridge.commands().filter((command) => command === 'launch_game').length;
+  const twice = (button: HTMLButtonElement) => {
+    // Both before the page draws again, as a double click arrives.
+    button.click();
+    button.click();
+  };
+  const inPage = (css: string, label: string) =>
+    Array.from(root.querySelectorAll<HTMLButtonElement>(css)).find((b) => b.textContent === label)!;
+
+  it.each<[string, Record<string, Handler>, string, string]>([
+    ['Home "Играть"', {}, '', '.orv-page button'],
+    ['a game card "Играть"', {}, 'Библиотека', '.orv-game-card button'],
+    ['the local launch', dev, '', '.orv-topbar button'],
+    ['the local launch of the dev block', dev, '', '.orv-dev-block button'],
+  ])('%s twice starts one client', async (_name, overrides, page, css) => {
+    await start({
+      ...overrides,
+      orvane_create_launch_token: answer(envelope({ token: 'tok-1' })),
+      check_game_client_config: answer([{ key: 'clientLauncher', ok: true }]),
+      launch_game: answer('started'),
+    });
+    if (root.querySelector('#orv-login-name')) await click('Войти');
+    if (page !== '') await click(page);
+    const label = overrides === dev ? 'Запустить Aion локально' : 'Играть';
+    twice(inPage(css, label));
+    await settle();
+    expect(launches()).toBe(1);
+    expect(root.querySelector('.orv-error-box')).toBeNull();
+    // Once it has ended the button starts again.
+    inPage(css, label).click();
+    await settle();
+    expect(launches()).toBe(2);
+  });
+});
+
 describe('error box fix row', () => {
   const renderBox = (failedCheckIndex: number | null, showFixes = true, message = 'Aion checks failed') => {
     const calls: string[] = [];

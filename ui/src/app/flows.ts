@@ -314,10 +314,12 @@ export function createFlows(store: StateStore) {
     fire(fixGameClientConfig(gameId));
   }
 
-  const { playerLaunch, devLaunch } = createPipelines(store, writeLog);
+  const { playerLaunch, devLaunch, launching } = createPipelines(store, writeLog);
 
   /** A game card's "Играть": selects the card's game and starts it with its primary launch mode. */
   async function playGame(gameId: string): Promise<void> {
+    // Ignored whole while a launch runs: not even the selection changes.
+    if (launching()) return;
     const game = state().games.find((entry) => entry.id === gameId);
     set({ selectedGameId: gameId });
     if (!game) return;
