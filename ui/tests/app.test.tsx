@@ -315,6 +315,36 @@ describe('one click, one game', () => {
   });
 });
 
+describe('the offline box', () => {
+  const unreachable = (message: string) => answer({ ok: false, error: { kind: 'NetworkError', message } });
+
+  it('"Повторить" tries the service again until it answers, then lets the player in', async () => {
+    await start({
+      orvane_get_me: unreachable('Orvane API unreachable'),
+      orvane_get_bootstrap: unreachable('Orvane API unreachable'),
+    });
+    await click('Войти');
+    expect(text()).toContain('Orvane API недоступен');
+    expect(root.querySelector('.orv-login__error')?.textContent).toBe('Orvane API unreachable');
+
+    bridge.on('orvane_get_me', unreachable('still unreachable'));
+    const sent = bridge.calls.length;
+    await click('Повторить');
+    expect(bridge.commands().slice(sent)).toEqual(['orvane_get_me']);
+    expect(text()).toContain('Orvane API недоступен');
+    expect(root.querySelector('.orv-login__error')?.textContent).toBe('still unreachable');
+
+    bridge.on('orvane_get_me', answer(envelope({ user: { username: 'pilot', role: 'user' } })));
+    bridge.on('orvane_get_bootstrap', answer(envelope({ user: { username: 'pilot' }, status: {} })));
+    await click('Повторить');
+    expect(root.querySelector('.orv-launcher-shell')).not.toBeNull();
+    expect(text()).toContain('пользователь: pilot');
+    expect(text()).toContain('Подключен');
+    expect(root.querySelector('.orv-error-box')).toBeNull();
+    expect(bridge.commands()).not.toContain('api_health_check');
+  });
+});
+
 describe('error box fix row', () => {
   const renderBox = (failedCheckIndex: number | null, showFixes = true, message = 'Aion checks failed') => {
     const calls: string[] = [];

@@ -25,7 +25,7 @@ function OfflineBox(props: { flows: Flows }) {
         message="Нет соединения с ORVANE. Проверьте интернет или попробуйте позже."
         actions={
           <>
-            <Button variant="secondary" onClick={() => fire(flows.runApiHealth())}>
+            <Button variant="secondary" onClick={() => fire(flows.retryService())}>
               Повторить
             </Button>
             <Button variant="secondary" onClick={flows.openWebsite}>

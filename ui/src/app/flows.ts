@@ -39,8 +39,8 @@ import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state'
  * session and log-line steps of sign-in and sign-out, and the session steps of start-up.
  *
  * These show their text instead, so a refusal does not end up here:
- * - the web-service flows (sign-in, logout, game link, smoke test, contract capture): a failure
- *   arrives as a result, never a rejection, and its message is shown;
+ * - the web-service flows (sign-in and its retry, logout, game link, smoke test, contract
+ *   capture): a failure arrives as a result, never a rejection, and its message is shown;
  * - the launch pipelines: a rejected check or start goes to the error box (their `step`), only a
  *   log line that cannot be written after the start ends silently;
  * - start-up: a rejected settings read replaces the loading spinner with its text, and a rejected
@@ -133,7 +133,7 @@ export function createFlows(store: StateStore) {
   }
 
   async function signIn(login: string, password: string, remember: boolean, code: string): Promise<void> {
-    set({ errorMessage: '', authState: 'authenticating' });
+    set({ errorMessage: '', authState: 'authenticating', signInAccepted: false });
     const result = await platformApi.login(login, password, remember, code);
     if (!result.ok) {
       set({
@@ -143,13 +143,18 @@ export function createFlows(store: StateStore) {
       });
       return;
     }
-    set({ authState: 'authenticated', twoFactorRequired: false });
+    set({ authState: 'authenticated', twoFactorRequired: false, signInAccepted: true });
     // Only the login name is remembered; the password goes nowhere but the login request.
     await sessionStoreSecure(remember, login);
 
     const me = await platformApi.getMe();
     if (me.ok) set({ user: me.data ?? {} });
+    await loadBootstrap();
+    await loadGameLinkStatus();
+    await writeLog('Вход в Orvane выполнен');
+  }
 
+  async function loadBootstrap(): Promise<void> {
     set({ authState: 'bootstrap_loading' });
     const bootstrap = await platformApi.getLauncherBootstrap();
     if (bootstrap.ok) {
@@ -157,11 +162,31 @@ export function createFlows(store: StateStore) {
     } else {
       set({ authState: 'offline', errorMessage: bootstrap.error.message });
     }
+  }
 
-    const link = await platformApi.getGameLinkStatus();
-    if (link.ok) set({ gameLinkStatus: link.data ?? null });
+  async function loadGameLinkStatus(): Promise<void> {
+    const status = await platformApi.getGameLinkStatus();
+    if (status.ok) set({ gameLinkStatus: status.data ?? null });
+  }
 
-    await writeLog('Вход в Orvane выполнен');
+  /**
+   * The offline box's "Повторить": the sign-in's service steps again, as player mode allows them
+   * (the health check is a dev tool). After an accepted sign-in without a user, the user comes
+   * first and its failure keeps the box; then the bootstrap data.
+   */
+  async function retryService(): Promise<void> {
+    set({ errorMessage: '' });
+    const fetchUser = state().signInAccepted && !isSignedIn(state());
+    if (fetchUser) {
+      const me = await platformApi.getMe();
+      if (!me.ok) {
+        set({ errorMessage: me.error.message });
+        return;
+      }
+      set({ user: me.data ?? {} });
+    }
+    await loadBootstrap();
+    if (fetchUser) await loadGameLinkStatus();
   }
 
   async function signOut(): Promise<void> {
@@ -173,6 +198,7 @@ export function createFlows(store: StateStore) {
         bootstrapData: null,
         gameLinkStatus: null,
         authState: 'unauthenticated',
+        signInAccepted: false,
         sessionHint: 'Выполните вход',
       });
       await writeLog('Выход из Orvane выполнен');
@@ -181,7 +207,7 @@ export function createFlows(store: StateStore) {
   }
 
   async function continueInDevMode(): Promise<void> {
-    set({ errorMessage: '', authState: 'unauthenticated' });
+    set({ errorMessage: '', authState: 'unauthenticated', signInAccepted: false });
     await setLauncherMode(DEV_MODE);
     set({ mode: DEV_MODE });
     set({ settings: await updateLauncherSettings({ mode: DEV_MODE }) });
@@ -207,8 +233,7 @@ export function createFlows(store: StateStore) {
       set({ errorMessage: result.error.message });
       return;
     }
-    const status = await platformApi.getGameLinkStatus();
-    if (status.ok) set({ gameLinkStatus: status.data ?? null });
+    await loadGameLinkStatus();
   }
 
   function editSetting(key: LauncherConfigKey, text: string): void {
@@ -345,6 +370,7 @@ export function createFlows(store: StateStore) {
     runDiagnostics,
     refreshLauncherPaths,
     runApiHealth,
+    retryService,
     runApiSmokeTest,
     captureContracts,
     exportBundle,

@@ -35,6 +35,8 @@ export interface LauncherState {
   errorMessage: string;
   twoFactorRequired: boolean;
   authState: AuthState;
+  /** The service accepted a sign-in and no sign-out or new attempt followed; the user may still be missing. */
+  signInAccepted: boolean;
   user: JsonObject | null;
   bootstrapData: BootstrapData | null;
   gameStatus: GameStatusResult | null;
@@ -69,6 +71,7 @@ export function initialLauncherState(): LauncherState {
     errorMessage: '',
     twoFactorRequired: false,
     authState: 'unauthenticated',
+    signInAccepted: false,
     user: null,
     bootstrapData: null,
     gameStatus: null,
