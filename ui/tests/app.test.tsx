@@ -250,11 +250,11 @@ describe('a game list that cannot be read', () => {
 
   const dev = { ...unreadable, get_launcher_settings: answer({ ...SETTINGS, mode: 'dev' }) };
 
-  it.each<[string, Record<string, Handler>, string]>([
-    ['player', unreadable, 'Играть'],
-    ['dev', dev, 'Запустить Aion локально'],
-    ['dev', dev, 'Старый QuorixLauncher'],
-  ])('says why on Home, in the library and from the launch buttons (%s, "%s")', async (mode, overrides, launch) => {
+  it.each<[string, string, Record<string, Handler>]>([
+    ['player', 'Играть', unreadable],
+    ['dev', 'Запустить Aion локально', dev],
+    ['dev', 'Старый QuorixLauncher', dev],
+  ])('says why on Home, in the library and from the launch buttons (%s, "%s")', async (mode, launch, overrides) => {
     await start(overrides);
     if (mode === 'player') {
       // The session steps ran after the refusal: the login view has its line.
@@ -289,12 +289,13 @@ describe('one click, one game', () => {
   const inPage = (css: string, label: string) =>
     Array.from(root.querySelectorAll<HTMLButtonElement>(css)).find((b) => b.textContent === label)!;
 
-  it.each<[string, Record<string, Handler>, string, string]>([
-    ['Home "Играть"', {}, '', '.orv-page button'],
-    ['a game card "Играть"', {}, 'Библиотека', '.orv-game-card button'],
-    ['the local launch', dev, '', '.orv-topbar button'],
-    ['the local launch of the dev block', dev, '', '.orv-dev-block button'],
-  ])('%s twice starts one client', async (_name, overrides, page, css) => {
+  const local = 'Запустить Aion локально';
+  it.each<[string, Record<string, Handler>, string, string, string]>([
+    ['"Играть" on Home', {}, '', '.orv-page button', 'Играть'],
+    ['"Играть" on a game card', {}, 'Библиотека', '.orv-game-card button', 'Играть'],
+    ['the local launch of the top bar', dev, '', '.orv-topbar button', local],
+    ['the local launch of the dev block', dev, '', '.orv-dev-block button', local],
+  ])('%s twice starts one client', async (_name, overrides, page, css, label) => {
     await start({
       ...overrides,
       orvane_create_launch_token: answer(envelope({ token: 'tok-1' })),
@@ -303,7 +304,6 @@ describe('one click, one game', () => {
     });
     if (root.querySelector('#orv-login-name')) await click('Войти');
     if (page !== '') await click(page);
-    const label = overrides === dev ? 'Запустить Aion локально' : 'Играть';
     twice(inPage(css, label));
     await settle();
     expect(launches()).toBe(1);
