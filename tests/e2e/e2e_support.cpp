@@ -52,6 +52,12 @@ std::string read_file_or_empty(const Path& path) {
     return s.str();
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 Child::Child(const std::vector<std::string>& argv, const Path& cwd, const Env& env, const Path& output_dir)
     : out_(output_dir / ("child-" + std::to_string(::getpid()) + "-" + std::to_string(rand()) + ".out")),
       err_(out_.string() + ".err") {
@@ -362,6 +368,21 @@ std::vector<pid_t> web_processes_under(pid_t ancestor) {
         auto fields = process_stat_fields(pid);
         if (name.rfind("WebKitWebProces", 0) == 0 && fields && fields->front() != 'Z')
             out.push_back(pid);
+    }
+    return out;
+}
+
+std::vector<pid_t> processes_running(const Path& program) {
+    std::vector<pid_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string id = entry.path().filename();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ec;
+        Path exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+        auto fields = process_stat_fields(std::stoi(id));
+        if (!ec && exe == program && fields && fields->front() != 'Z')
+            out.push_back(std::stoi(id));
     }
     return out;
 }

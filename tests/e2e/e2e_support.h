@@ -81,6 +81,8 @@ std::optional<std::string> process_stat_fields(pid_t pid);
 std::vector<pid_t> process_tree(pid_t root);
 // The browser engine's web processes (WebKitWebProcess) among them that still run.
 std::vector<pid_t> web_processes_under(pid_t ancestor);
+// The processes that run `program` (an executable's absolute path) and have not ended.
+std::vector<pid_t> processes_running(const Path& program);
 
 // Waits until `predicate` holds, checking every 100 ms, up to `limit`.
 template <class F>
@@ -102,6 +104,8 @@ bool eventually(F predicate, std::chrono::milliseconds limit) {
 Env desktop_env(const Path& home, const std::optional<std::string>& display);
 
 std::string read_file_or_empty(const Path& path);
+// How often `part` stands in `text`, without overlaps.
+std::size_t occurrences(const std::string& text, const std::string& part);
 int free_loopback_port();
 
 // A WebDriver endpoint on 127.0.0.1.

@@ -14,6 +14,7 @@
 
 #include "e2e_support.h"
 #include "support/test_support.h"
+#include "support/web_service.h"
 
 namespace orvane::e2e {
 namespace {
@@ -524,6 +525,195 @@ TEST_F(Journey, TheServiceGoingAwayIsShownAndSigningInWorksAfterItIsBack) {
     ASSERT_TRUE(demo_.start_service("", port)) << demo_.script_errors();
     sign_in(kDemo);
     EXPECT_TRUE(shows("Демо-сервис запущен")) << text();
+}
+
+// What players and operators meet on their daily paths: a game file that cannot be read, a
+// double click on a launch button, the service coming back while the login view is offline.
+class EverydayJourney : public Journey {
+protected:
+    // The text of the first element matching `css`; none while there is none.
+    std::optional<std::string> text_of(const std::string& css) {
+        Json body = {{"script", "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;"},
+                     {"args", Json::array({css})}};
+        Json value = page_->value("POST", "/execute/sync", &body);
+        return value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt;
+    }
+
+    // Signs in and waits for the shell only: without a game the Home page has no profile to wait for.
+    void sign_in_to_shell(const Account& account) {
+        ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+        type("#orv-login-name", account.username);
+        type("#orv-login-password", account.password);
+        click("Войти");
+        ASSERT_TRUE(eventually([&] { return !find(".orv-topbar button", "Выйти").empty(); }, kSettle)) << text();
+    }
+
+    // Two clicks on the element before the page draws again, as a quick double click brings them
+    // (a slower one can meet the steps list that the first click shows, which moves the page down).
+    void click_twice(const std::string& css, const std::string& label) {
+        ASSERT_FALSE(element(css, label).empty()) << "no " << css << " \"" << label << "\" in:\n" << text();
+        Json body = {{"script", R"(
+            const [css, label] = arguments;
+            const button = [...document.querySelectorAll(css)].find(
+              (e) => e.offsetParent !== null && e.textContent.trim() === label);
+            button.click();
+            button.click();
+            return null;
+        )"},
+                     {"args", Json::array({css, label})}};
+        page_->value("POST", "/execute/sync", &body);
+    }
+
+    void save_picture(const std::string& name) {
+        if (auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms))
+            save_window_picture(xserver_->display(), window->id, Path(ORVANE_E2E_ARTIFACTS_DIR) / name);
+    }
+};
+
+struct GameFilesCase {
+    const char* name;
+    std::function<void(const Path& games)> spoil;
+};
+void PrintTo(const GameFilesCase& c, std::ostream* os) { *os << c.name; }
+
+class GameFilesJourney : public EverydayJourney, public ::testing::WithParamInterface<GameFilesCase> {};
+
+// The reason is the back end's text, shown where the games would be and by the launch button;
+// start-up goes on to the session steps, so the login view keeps its line and sign-in works.
+TEST_P(GameFilesJourney, AGameListThatCannotBeReadSaysWhyAfterSignIn) {
+    open("", [&] { GetParam().spoil(demo_.root() / "config" / "games"); });
+    ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+    ASSERT_TRUE(eventually([&] { return text_of(".orv-login-view__hint").value_or("") != ""; }, kSettle))
+        << "the session line: " << text();
+    Json refused = page_->invoke("list_games", Json::object());
+    ASSERT_TRUE(refused["rejected"].is_string()) << refused.dump();
+    const std::string reason = refused["rejected"].get<std::string>();
+
+    sign_in_to_shell(kDemo);
+    EXPECT_TRUE(eventually([&] { return text_of(".orv-page .orv-alert__message") == reason; }, kSettle)) << text();
+    EXPECT_EQ(text_of(".orv-page .orv-alert__title"), "Сообщение лаунчера");
+    save_picture(std::string("games-unreadable-home-") + GetParam().name + ".ppm");
+
+    click("Играть");
+    EXPECT_TRUE(eventually([&] { return text_of(".orv-error-box .orv-alert__message") == reason; }, kSettle)) << text();
+    EXPECT_FALSE(client_record(demo_.game() / "Client").has_value());
+
+    navigate("Библиотека");
+    EXPECT_TRUE(shows("Скоро больше игр")) << text();
+    EXPECT_EQ(text_of(".orv-page .orv-alert__message"), reason) << text();
+    EXPECT_TRUE(find(".orv-game-card").empty());
+    save_picture(std::string("games-unreadable-library-") + GetParam().name + ".ppm");
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, GameFilesJourney,
+                         ::testing::Values(GameFilesCase{"typo",
+                                                         [](const Path& games) {
+                                                             // One comma less, as a hand edit leaves it.
+                                                             std::string text =
+                                                                 read_file_or_empty(games / "aion35.json");
+                                                             text.erase(text.find(','), 1);
+                                                             orvane::testing::write_text(games / "aion35.json", text);
+                                                         }},
+                                           GameFilesCase{"bad_extra_file",
+                                                         [](const Path& games) {
+                                                             orvane::testing::write_text(games / "aion36.json",
+                                                                                         "{ \"id\": \"aion36\", }");
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LaunchButtonCase {
+    const char* name;
+    bool dev;
+    const char* page;  // the navigation entry to show first
+    const char* css;
+    const char* label;
+    const char* log_line;  // written once by each run that started the client
+};
+void PrintTo(const LaunchButtonCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchButtonJourney : public EverydayJourney, public ::testing::WithParamInterface<LaunchButtonCase> {};
+
+// Two quick clicks start one client; once that run has ended, the next click starts another.
+TEST_P(LaunchButtonJourney, TwoClicksStartOneClient) {
+    const LaunchButtonCase& button = GetParam();
+    open();
+    sign_in(kAdmin);
+    if (button.dev)
+        switch_to_dev();
+    navigate(button.page);
+    const Path program = std::filesystem::canonical(demo_.game() / "Client" / "OrvaneLocalLauncher.exe");
+    auto runs = [&] { return occurrences(demo_.launcher_log(), button.log_line); };
+    auto ended = [&](std::size_t count) {
+        return eventually([&] { return runs() == count && find(".orv-steps").empty(); }, kSettle);
+    };
+
+    click_twice(button.css, button.label);
+    ASSERT_TRUE(ended(1)) << text() << "\n" << demo_.launcher_log();
+    click(button.label, button.css);
+    ASSERT_TRUE(ended(2)) << text() << "\n" << demo_.launcher_log();
+    EXPECT_TRUE(eventually([&] { return processes_running(program).size() == 2; }, kSettle))
+        << processes_running(program).size() << " clients";
+    EXPECT_EQ(runs(), 2u) << demo_.launcher_log();
+    EXPECT_EQ(text().find("Сообщение лаунчера"), std::string::npos) << text();
+    if (!button.dev) {
+        EXPECT_EQ(occurrences(demo_.service_log(), "POST /api/launcher/create-launch-token 200"), 2u);
+    }
+    // Both clients go before the window closes, so that it finds no client window to close.
+    for (pid_t pid : processes_running(program)) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(eventually(
+        [&] { return processes_running(program).empty() && !find_window(xserver_->display(), kClientTitle, 0ms); },
+        kSettle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, LaunchButtonJourney,
+                         ::testing::Values(LaunchButtonCase{"home", false, "Обзор", ".orv-page button", "Играть",
+                                                            "; launched via "},
+                                           LaunchButtonCase{"game_card", false, "Библиотека", ".orv-game-card button",
+                                                            "Играть", "; launched via "},
+                                           LaunchButtonCase{"dev_launch", true, "Обзор", ".orv-topbar button",
+                                                            "Запустить Aion локально", "Dev Aion launch started via "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The offline box after an accepted sign-in: "Повторить" asks the service again; it stays while
+// the service fails, with the failure's text, and lets the player in once the service answers.
+TEST_F(EverydayJourney, RetryInTheOfflineBoxLetsThePlayerInOnceTheServiceIsBack) {
+    orvane::testing::TestWebService service;
+    auto reply = [](int status, const Json& body) {
+        orvane::testing::ScriptedReply scripted;
+        scripted.status = status;
+        scripted.body = body.dump();
+        return scripted;
+    };
+    auto failing = [&](const std::string& message) { return reply(503, {{"ok", false}, {"error", message}}); };
+    service.answer("/api/me", failing("Сервис перезапускается"));
+    service.answer("/api/launcher/bootstrap", failing("Сервис перезапускается"));
+    open("", [&] {
+        const Path file = demo_.root() / "config" / "launcher.config.json";
+        Json settings = Json::parse(read_file_or_empty(file));
+        settings["apiBaseUrl"] = service.base_url();
+        orvane::testing::write_text(file, settings.dump(2));
+    });
+    type("#orv-login-name", kDemo.username);
+    type("#orv-login-password", kDemo.password);
+    click("Войти");
+    ASSERT_TRUE(shows("Orvane API недоступен")) << text();
+    EXPECT_EQ(text_of(".orv-login__error"), "Сервис перезапускается");
+
+    service.answer("/api/me", failing("Сервис всё ещё перезапускается"));
+    click("Повторить");
+    ASSERT_TRUE(eventually([&] { return text_of(".orv-login__error") == "Сервис всё ещё перезапускается"; }, kSettle))
+        << text();
+    EXPECT_TRUE(shows("Orvane API недоступен")) << text();
+    save_picture("offline-box-still-failing.ppm");
+
+    service.answer("/api/me",
+                   reply(200, {{"ok", true}, {"data", {{"user", {{"username", "demo"}, {"role", "user"}}}}}}));
+    service.answer("/api/launcher/bootstrap", reply(200, {{"ok", true}, {"data", {{"user", {{"username", "demo"}}}}}}));
+    click("Повторить");
+    ASSERT_TRUE(shows("пользователь: demo")) << text();
+    EXPECT_TRUE(shows("Подключен")) << text();
+    EXPECT_EQ(text().find("Orvane API недоступен"), std::string::npos) << text();
+    EXPECT_EQ(text().find("Сообщение лаунчера"), std::string::npos) << text();
 }
 
 // The page draws its form controls itself: the launch-mode list and the login view's check box

@@ -21,12 +21,6 @@ constexpr const char* kReloadingLine = "[INFO] [launcher] Page process ended (cr
 constexpr const char* kGivingUpLine =
     "[INFO] [launcher] Page process ended (crashed) 3 times within a minute; the page is not loaded again\n";
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // A launcher root (src-desktop/ and config/) with a home of its own beside it.
 struct LauncherTree {
     orvane::testing::TempDir dir;

@@ -243,6 +243,108 @@ describe('shell in dev mode', () => {
   });
 });
 
+describe('a game list that cannot be read', () => {
+  const reason = 'expected `,` or `}` at line 3 column 3';
+  const unreadable = { list_games: reject(reason) };
+  const pageMessage = () => root.querySelector('.orv-page .orv-alert')?.textContent;
+
+  const dev = { ...unreadable, get_launcher_settings: answer({ ...SETTINGS, mode: 'dev' }) };
+
+  it.each<[string, string, Record<string, Handler>]>([
+    ['player', 'Играть', unreadable],
+    ['dev', 'Запустить Aion локально', dev],
+    ['dev', 'Старый QuorixLauncher', dev],
+  ])('says why on Home, in the library and from the launch buttons (%s, "%s")', async (mode, launch, overrides) => {
+    await start(overrides);
+    if (mode === 'player') {
+      // The session steps ran after the refusal: the login view has its line.
+      expect(root.querySelector('.orv-login-view__hint')?.textContent).toBe(
+        'Session restore requires persisted auth contract (cookie/token) confirmation',
+      );
+      await click('Войти');
+    }
+    expect(pageMessage()).toBe(`Сообщение лаунчера${reason}`);
+    expect(root.querySelector('.orv-error-box')).toBeNull();
+
+    const sent = bridge.calls.length;
+    await click(launch);
+    expect(bridge.calls.slice(sent)).toEqual([]);
+    expect(root.querySelector('.orv-error-box')?.textContent).toBe(`Сообщение лаунчера${reason}`);
+
+    await click('Библиотека');
+    expect(pageMessage()).toBe(`Сообщение лаунчера${reason}`);
+    expect(root.querySelectorAll('.orv-game-card')).toHaveLength(0);
+    expect(text()).toContain('Скоро больше игр');
+  });
+});
+
+describe('one click, one game', () => {
+  const dev = { get_launcher_settings: answer({ ...SETTINGS, mode: 'dev' }) };
+  const launches = () => bridge.commands().filter((command) => command === 'launch_game').length;
+  const twice = (button: HTMLButtonElement) => {
+    // Both before the page draws again, as a double click arrives.
+    button.click();
+    button.click();
+  };
+  const inPage = (css: string, label: string) =>
+    Array.from(root.querySelectorAll<HTMLButtonElement>(css)).find((b) => b.textContent === label)!;
+
+  const local = 'Запустить Aion локально';
+  it.each<[string, Record<string, Handler>, string, string, string]>([
+    ['"Играть" on Home', {}, '', '.orv-page button', 'Играть'],
+    ['"Играть" on a game card', {}, 'Библиотека', '.orv-game-card button', 'Играть'],
+    ['the local launch of the top bar', dev, '', '.orv-topbar button', local],
+    ['the local launch of the dev block', dev, '', '.orv-dev-block button', local],
+  ])('%s twice starts one client', async (_name, overrides, page, css, label) => {
+    await start({
+      ...overrides,
+      orvane_create_launch_token: answer(envelope({ token: 'tok-1' })),
+      check_game_client_config: answer([{ key: 'clientLauncher', ok: true }]),
+      launch_game: answer('started'),
+    });
+    if (root.querySelector('#orv-login-name')) await click('Войти');
+    if (page !== '') await click(page);
+    twice(inPage(css, label));
+    await settle();
+    expect(launches()).toBe(1);
+    expect(root.querySelector('.orv-error-box')).toBeNull();
+    // Once it has ended the button starts again.
+    inPage(css, label).click();
+    await settle();
+    expect(launches()).toBe(2);
+  });
+});
+
+describe('the offline box', () => {
+  const unreachable = (message: string) => answer({ ok: false, error: { kind: 'NetworkError', message } });
+
+  it('"Повторить" tries the service again until it answers, then lets the player in', async () => {
+    await start({
+      orvane_get_me: unreachable('Orvane API unreachable'),
+      orvane_get_bootstrap: unreachable('Orvane API unreachable'),
+    });
+    await click('Войти');
+    expect(text()).toContain('Orvane API недоступен');
+    expect(root.querySelector('.orv-login__error')?.textContent).toBe('Orvane API unreachable');
+
+    bridge.on('orvane_get_me', unreachable('still unreachable'));
+    const sent = bridge.calls.length;
+    await click('Повторить');
+    expect(bridge.commands().slice(sent)).toEqual(['orvane_get_me']);
+    expect(text()).toContain('Orvane API недоступен');
+    expect(root.querySelector('.orv-login__error')?.textContent).toBe('still unreachable');
+
+    bridge.on('orvane_get_me', answer(envelope({ user: { username: 'pilot', role: 'user' } })));
+    bridge.on('orvane_get_bootstrap', answer(envelope({ user: { username: 'pilot' }, status: {} })));
+    await click('Повторить');
+    expect(root.querySelector('.orv-launcher-shell')).not.toBeNull();
+    expect(text()).toContain('пользователь: pilot');
+    expect(text()).toContain('Подключен');
+    expect(root.querySelector('.orv-error-box')).toBeNull();
+    expect(bridge.commands()).not.toContain('api_health_check');
+  });
+});
+
 describe('error box fix row', () => {
   const renderBox = (failedCheckIndex: number | null, showFixes = true, message = 'Aion checks failed') => {
     const calls: string[] = [];

@@ -83,12 +83,24 @@ describe('start-up', () => {
     expect(store.get().startupError).toBe('poisoned lock: another task failed inside');
   });
 
-  it('a rejected game list skips the session steps', async () => {
-    const { store, flows } = setup({ list_games: reject('games folder unreadable') });
-    await expect(flows.loadLauncherState()).rejects.toBe('games folder unreadable');
-    expect(bridge.commands()).toEqual(['get_launcher_settings', 'list_games']);
-    expect(store.get().games).toEqual([]);
-    expect(store.get().settings).not.toBeNull();
+  it('a rejected game list leaves no games, keeps its reason and still runs the session steps', async () => {
+    const reason = 'expected `,` or `}` at line 3 column 3';
+    const { store, flows } = setup({ list_games: reject(reason) });
+    await flows.loadLauncherState();
+    expect(bridge.commands()).toEqual(['get_launcher_settings', 'list_games', 'session_get_status', 'session_restore']);
+    const state = store.get();
+    expect(state.games).toEqual([]);
+    expect(state.gamesError).toBe(reason);
+    expect(state.selectedGameId).toBe('aion35');
+    expect(state.launchModeId).toBe('officialRootLauncher');
+    expect(state.sessionHint).toBe(SESSION.warning);
+    expect(state.errorMessage).toBe('');
+  });
+
+  it('a game list that is read keeps no reason', async () => {
+    const { store, flows } = setup({ list_games: answer([]) });
+    await flows.loadLauncherState();
+    expect(store.get().gamesError).toBe('');
   });
 
   it.each([
@@ -209,7 +221,19 @@ describe('signIn', () => {
     expect(store.get().user).toBeNull();
     expect(store.get().authState).toBe('bootstrap_loaded');
     expect(store.get().errorMessage).toBe('');
+    // The service took the sign-in all the same.
+    expect(store.get().signInAccepted).toBe(true);
     expect(bridge.commands().at(-1)).toBe('write_launcher_log');
+  });
+
+  it.each<[string, Record<string, Handler>, boolean, boolean]>([
+    ['accepted', {}, false, true],
+    ['refused', { orvane_login: answer(apiFailure('Неверный логин или пароль')) }, false, false],
+    ['refused after an accepted one', { orvane_login: answer(apiFailure('Неверный код')) }, true, false],
+  ])('marks whether the service accepted the sign-in: %s', async (_name, overrides, before, after) => {
+    const { store, flows } = setup(overrides, { ...started, signInAccepted: before });
+    await flows.signIn('pilot', 'pw', true, '');
+    expect(store.get().signInAccepted).toBe(after);
   });
 
   it('goes offline when the bootstrap cannot be loaded', async () => {
@@ -242,9 +266,83 @@ describe('signIn', () => {
   });
 });
 
+describe('retryService', () => {
+  // The login view's offline box: the service refused what followed an accepted sign-in.
+  const offline: Partial<LauncherState> = {
+    settings: { ...SETTINGS },
+    games: [AION],
+    authState: 'offline',
+    signInAccepted: true,
+    errorMessage: 'Orvane API unreachable',
+  };
+  const down = (message: string) => answer({ ok: false, error: { kind: 'NetworkError', message } });
+  const ME = { username: 'pilot', role: 'user' };
+  const BOOTSTRAP = { user: { username: 'pilot' }, status: { serverStatus: 'ONLINE' } };
+
+  it.each<[string, Record<string, Handler>, Partial<LauncherState>, string[], Partial<LauncherState>]>([
+    [
+      'the service back: the player is in',
+      {},
+      offline,
+      ['orvane_get_me', 'orvane_get_bootstrap', 'orvane_get_game_link_status'],
+      {
+        user: ME,
+        authState: 'bootstrap_loaded',
+        errorMessage: '',
+        bootstrapData: BOOTSTRAP,
+        gameLinkStatus: { linked: false },
+      },
+    ],
+    [
+      'the user still refused: the box stays with its text',
+      { orvane_get_me: down('still unreachable') },
+      offline,
+      ['orvane_get_me'],
+      { user: null, authState: 'offline', errorMessage: 'still unreachable', bootstrapData: null },
+    ],
+    [
+      'the user back but not the bootstrap: in, offline',
+      { orvane_get_bootstrap: down('bootstrap unreachable') },
+      offline,
+      ['orvane_get_me', 'orvane_get_bootstrap', 'orvane_get_game_link_status'],
+      { user: ME, authState: 'offline', errorMessage: 'bootstrap unreachable', bootstrapData: null },
+    ],
+    [
+      'signed out while a launch was failing: the bootstrap alone',
+      {},
+      { ...offline, signInAccepted: false },
+      ['orvane_get_bootstrap'],
+      { user: null, authState: 'bootstrap_loaded', errorMessage: '', bootstrapData: BOOTSTRAP },
+    ],
+    [
+      'signed out, the service still down',
+      { orvane_get_bootstrap: down('still unreachable') },
+      { ...offline, signInAccepted: false },
+      ['orvane_get_bootstrap'],
+      { user: null, authState: 'offline', errorMessage: 'still unreachable' },
+    ],
+  ])('%s', async (_name, overrides, state, commands, outcome) => {
+    const { store, flows } = setup(overrides, state);
+    await flows.retryService();
+    expect(bridge.commands()).toEqual(commands);
+    expect(store.get()).toMatchObject(outcome);
+  });
+
+  it('clears the old text while it tries', async () => {
+    const { store, flows } = setup({}, offline);
+    const held = bridge.hold('orvane_get_me');
+    const run = flows.retryService();
+    const call = await held;
+    expect(store.get()).toMatchObject({ errorMessage: '', authState: 'offline' });
+    call.answer(envelope({ user: ME }));
+    await run;
+    expect(store.get().user).toEqual(ME);
+  });
+});
+
 describe('signOut', () => {
   it.each(['player', 'dev'])('clears the account in mode %s', async (mode) => {
-    const { store, flows } = setup({}, signedInState({ mode, errorMessage: 'old' }));
+    const { store, flows } = setup({}, signedInState({ mode, errorMessage: 'old', signInAccepted: true }));
     await flows.signOut();
     expect(bridge.calls).toEqual([
       { command: 'orvane_logout', args: {} },
@@ -257,6 +355,7 @@ describe('signOut', () => {
       bootstrapData: null,
       gameLinkStatus: null,
       authState: 'unauthenticated',
+      signInAccepted: false,
       sessionHint: 'Выполните вход',
       errorMessage: '',
     });
@@ -278,7 +377,10 @@ describe('signOut', () => {
 
 describe('mode flows', () => {
   it('continues in dev mode', async () => {
-    const { store, flows } = setup({}, { settings: { ...SETTINGS }, errorMessage: 'x', authState: 'api_error' });
+    const { store, flows } = setup(
+      {},
+      { settings: { ...SETTINGS }, errorMessage: 'x', authState: 'offline', signInAccepted: true },
+    );
     await flows.continueInDevMode();
     expect(bridge.calls).toEqual([
       { command: 'set_launcher_mode', args: { mode: 'dev' } },
@@ -288,7 +390,12 @@ describe('mode flows', () => {
         args: { message: 'Продолжение в Dev Mode: локальная Aion-сессия, аккаунт Orvane не обязателен.' },
       },
     ]);
-    expect(store.get()).toMatchObject({ mode: 'dev', errorMessage: '', authState: 'unauthenticated' });
+    expect(store.get()).toMatchObject({
+      mode: 'dev',
+      errorMessage: '',
+      authState: 'unauthenticated',
+      signInAccepted: false,
+    });
     expect(store.get().settings?.mode).toBe('dev');
   });
 

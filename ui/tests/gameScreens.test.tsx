@@ -210,7 +210,7 @@ describe('games page', () => {
   it('shows one card per game and hands the card game to its buttons', () => {
     const handlers = { onPlay: vi.fn(), onDetails: vi.fn(), onManage: vi.fn(), onLogs: vi.fn() };
     const other: GameEntry = { id: 'coming-soon-1', title: 'Next', status: 'soon', blockReason: 'Скоро' };
-    const view = show(<GamesScreen games={[AION, other]} isDev {...handlers} />);
+    const view = show(<GamesScreen games={[AION, other]} gamesError="" isDev {...handlers} />);
     const cards = Array.from(view.root.querySelectorAll('.orv-game-card'));
     expect(cards).toHaveLength(2);
     // A blocked game without a reason shows no reason box.
@@ -229,12 +229,14 @@ describe('games page', () => {
     expect(handlers.onManage).toHaveBeenCalledWith('coming-soon-1');
     expect(handlers.onLogs).toHaveBeenCalled();
     expect(view.text()).toContain('Скоро больше игр');
+    expect(view.root.querySelector('.orv-alert')).toBeNull();
   });
 
   it('a player card offers play and details only', () => {
     const view = show(
       <GamesScreen
         games={[AION]}
+        gamesError=""
         isDev={false}
         onPlay={vi.fn()}
         onDetails={vi.fn()}

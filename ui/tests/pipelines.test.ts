@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { createFlows } from '../src/app/flows';
+import { createFlows, type Flows } from '../src/app/flows';
 import { devStepForCheck, firstBlockingCheck } from '../src/app/pipelines';
 import { createMemoryStore, initialLauncherState, type LauncherState, type StateStore } from '../src/app/state';
 import type { GameEntry } from '../src/bridge/types';
@@ -62,13 +62,13 @@ function recordingStore(state: Partial<LauncherState>) {
   };
   const trail = (key: keyof LauncherState) =>
     history.filter((changes) => key in changes).map((changes) => changes[key]);
-  return { store, trail };
+  return { store, trail, history };
 }
 
 function setup(overrides: Record<string, Handler> = {}, state: Partial<LauncherState> = {}) {
   bridge = installFakeBridge(launchHandlers(overrides));
-  const { store, trail } = recordingStore(state);
-  return { store, trail, flows: createFlows(store) };
+  const { store, trail, history } = recordingStore(state);
+  return { store, trail, history, flows: createFlows(store) };
 }
 
 const signedIn: Partial<LauncherState> = { user: { username: 'pilot' } };
@@ -391,5 +391,98 @@ describe('failing check to fix step', () => {
     ['checks not a list', { checks: 'x' }, null],
   ])('first blocking check: %s', (_name, status, key) => {
     expect(firstBlockingCheck(status as never)?.key ?? null).toBe(key);
+  });
+});
+
+describe('one launch at a time', () => {
+  type Start = 'player' | 'dev' | 'card';
+  const start: Record<Start, (flows: Flows) => Promise<void>> = {
+    player: (flows) => flows.playerLaunch('officialRootLauncher'),
+    dev: (flows) => flows.devLaunch('officialRootLauncher'),
+    // In mode "dev" a card starts the local pipeline.
+    card: (flows) => flows.playGame('coming-soon-1'),
+  };
+  const first: Record<Start, [string, unknown]> = {
+    player: ['orvane_get_bootstrap', envelope(BOOTSTRAP)],
+    dev: ['check_game_status', { checks: [] }],
+    card: ['check_game_status', { checks: [] }],
+  };
+  const both = { ...signedIn, mode: 'dev' };
+
+  it.each<[Start, Start]>([
+    ['player', 'player'],
+    ['player', 'dev'],
+    ['dev', 'player'],
+    ['dev', 'dev'],
+    ['card', 'card'],
+    ['player', 'card'],
+  ])('a %s start ignores a %s start while it runs, and one after it ends goes', async (running, next) => {
+    const { store, history, flows } = setup({}, both);
+    const [command, reply] = first[running];
+    const held = bridge.hold(command);
+    const run = start[running](flows);
+    const call = await held;
+    const changes = history.length;
+    const selected = store.get().selectedGameId;
+
+    await start[next](flows);
+    expect(bridge.commands()).toEqual([command]);
+    // Nothing shown either: not a step, a message or the card's game.
+    expect(history).toHaveLength(changes);
+    expect(store.get().selectedGameId).toBe(selected);
+
+    call.answer(reply);
+    await run;
+    bridge.calls.length = 0;
+    await start[next](flows);
+    expect(bridge.commands()).toContain('launch_game');
+  });
+
+  // However a run ends, a later one starts.
+  it.each<[string, Start, Record<string, Handler>, Partial<LauncherState>]>([
+    ['player success', 'player', {}, signedIn],
+    ['dev success', 'dev', {}, { mode: 'dev' }],
+    ['nobody signed in', 'player', {}, {}],
+    ['service unreachable', 'player', { orvane_get_bootstrap: answer(apiFailure('down')) }, signedIn],
+    [
+      'forced update',
+      'player',
+      { orvane_get_bootstrap: answer(envelope({ status: { forceUpdate: true } })) },
+      signedIn,
+    ],
+    [
+      'blocking check',
+      'dev',
+      { check_game_status: answer({ checks: [{ key: 'clientRoot', ok: false }] }) },
+      { mode: 'dev' },
+    ],
+    ['player launch refused', 'player', { launch_game: reject('exe not found: /x') }, signedIn],
+    ['status check refused', 'dev', { check_game_status: reject('poisoned lock') }, { mode: 'dev' }],
+    ['player log line refused', 'player', { write_launcher_log: reject('Permission denied') }, signedIn],
+    ['dev log line refused', 'dev', { write_launcher_log: reject('Permission denied') }, { mode: 'dev' }],
+  ])('the guard ends with the run: %s', async (_name, kind, overrides, state) => {
+    const { trail, flows } = setup(overrides, state);
+    await start[kind](flows).catch(() => undefined);
+    const sent = bridge.commands();
+    const once = trail('launchKind');
+    expect(once).toEqual([kind, 'none']);
+    await start[kind](flows).catch(() => undefined);
+    expect(bridge.commands()).toEqual([...sent, ...sent]);
+    expect(trail('launchKind')).toEqual([...once, ...once]);
+  });
+});
+
+describe('without the game list', () => {
+  it.each<[string, (flows: Flows) => Promise<void>]>([
+    ['player', (flows) => flows.playerLaunch('officialRootLauncher')],
+    ['dev', (flows) => flows.devLaunch('officialRootLauncher')],
+    ['legacy', (flows) => flows.devLaunch('legacyQuorixLauncher')],
+  ])('a %s start says why and sends nothing', async (_name, launch) => {
+    const reason = 'expected `,` or `}` at line 3 column 3';
+    const { store, trail, flows } = setup({}, { ...signedIn, mode: 'dev', games: [], gamesError: reason });
+    await launch(flows);
+    expect(bridge.commands()).toEqual([]);
+    expect(store.get().errorMessage).toBe(reason);
+    expect(trail('launchKind')).toEqual([]);
   });
 });

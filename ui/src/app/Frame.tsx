@@ -1,6 +1,6 @@
 import type { LauncherConfig } from '../bridge/types';
 import { DEV_MODE, PLAYER_MODE } from '../models/mode';
-import { AlertBox, BrandMark, BrandWordmark, Button, Icon, Spinner, StatusPill, StepList } from '../widgets';
+import { BrandMark, BrandWordmark, Button, Icon, LauncherMessage, Spinner, StatusPill, StepList } from '../widgets';
 import { DEV_LAUNCH_STEPS, devStepIdOf, PLAYER_LAUNCH_STEPS } from './launchSteps';
 import type { PageId } from './pageIds';
 import { PAGES, type NavPageId } from './pages';
@@ -194,7 +194,7 @@ export function ErrorBox(props: {
   }
   return (
     <div class="orv-error-box">
-      <AlertBox title="Сообщение лаунчера" message={props.message} />
+      <LauncherMessage message={props.message} />
       {fixes}
     </div>
   );

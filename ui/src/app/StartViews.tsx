@@ -1,6 +1,6 @@
 // The two views before the shell: loading (until the settings arrive) and login (player mode, signed out).
 import { LoginScreen } from '../screens/LoginScreen';
-import { AlertBox, Button, Spinner } from '../widgets';
+import { AlertBox, Button, LauncherMessage, Spinner } from '../widgets';
 import { fire, type Flows } from './flows';
 import type { LauncherState } from './state';
 
@@ -10,7 +10,7 @@ export function LoadingView(props: { startupError: string }) {
       {props.startupError === '' ? (
         <Spinner label="Загрузка лаунчера..." />
       ) : (
-        <AlertBox title="Сообщение лаунчера" message={props.startupError} />
+        <LauncherMessage message={props.startupError} />
       )}
     </main>
   );
@@ -25,7 +25,7 @@ function OfflineBox(props: { flows: Flows }) {
         message="Нет соединения с ORVANE. Проверьте интернет или попробуйте позже."
         actions={
           <>
-            <Button variant="secondary" onClick={() => fire(flows.runApiHealth())}>
+            <Button variant="secondary" onClick={() => fire(flows.retryService())}>
               Повторить
             </Button>
             <Button variant="secondary" onClick={flows.openWebsite}>

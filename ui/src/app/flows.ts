@@ -36,14 +36,15 @@ import { isDevMode, isSignedIn, selectedGameOf, type StateStore } from './state'
  * settings save and reset, status refresh, local-server actions, logs, diagnostics, resolved
  * paths, API health, support bundle, the automatic status check, and the commands sent and
  * forgotten (open the site or a document, clear the launcher log, fix config.ini); likewise the
- * session and log-line steps of sign-in and sign-out, and start-up after the settings read.
+ * session and log-line steps of sign-in and sign-out, and the session steps of start-up.
  *
  * These show their text instead, so a refusal does not end up here:
- * - the web-service flows (sign-in, logout, game link, smoke test, contract capture): a failure
- *   arrives as a result, never a rejection, and its message is shown;
+ * - the web-service flows (sign-in and its retry, logout, game link, smoke test, contract
+ *   capture): a failure arrives as a result, never a rejection, and its message is shown;
  * - the launch pipelines: a rejected check or start goes to the error box (their `step`), only a
  *   log line that cannot be written after the start ends silently;
- * - start-up: a rejected settings read replaces the loading spinner with its text.
+ * - start-up: a rejected settings read replaces the loading spinner with its text, and a rejected
+ *   game list is shown where the games would be.
  */
 export function fire(flow: Promise<unknown>): void {
   flow.catch(() => undefined);
@@ -89,9 +90,16 @@ export function createFlows(store: StateStore) {
     }
     set({ settings, mode: settings.mode });
 
-    const delivered = await listGames();
-    // Game files are passed on unchecked; a file whose JSON is not an object describes no game.
-    const games = Array.isArray(delivered) ? delivered.filter(isObject) : [];
+    let games: GameEntry[] = [];
+    try {
+      const delivered = await listGames();
+      // Game files are passed on unchecked; a file whose JSON is not an object describes no game.
+      games = Array.isArray(delivered) ? delivered.filter(isObject) : [];
+    } catch (reason) {
+      // A game file that does not parse (operators edit them by hand) leaves no games; where they
+      // would be, the page says why, and the session steps still run.
+      set({ gamesError: errorText(reason) });
+    }
     set({ games });
     if (games.length > 0) {
       const chosen = games.find((game) => game.id === settings.activeGameId) ?? games[0];
@@ -125,7 +133,7 @@ export function createFlows(store: StateStore) {
   }
 
   async function signIn(login: string, password: string, remember: boolean, code: string): Promise<void> {
-    set({ errorMessage: '', authState: 'authenticating' });
+    set({ errorMessage: '', authState: 'authenticating', signInAccepted: false });
     const result = await platformApi.login(login, password, remember, code);
     if (!result.ok) {
       set({
@@ -135,13 +143,18 @@ export function createFlows(store: StateStore) {
       });
       return;
     }
-    set({ authState: 'authenticated', twoFactorRequired: false });
+    set({ authState: 'authenticated', twoFactorRequired: false, signInAccepted: true });
     // Only the login name is remembered; the password goes nowhere but the login request.
     await sessionStoreSecure(remember, login);
 
     const me = await platformApi.getMe();
     if (me.ok) set({ user: me.data ?? {} });
+    await loadBootstrap();
+    await loadGameLinkStatus();
+    await writeLog('Вход в Orvane выполнен');
+  }
 
+  async function loadBootstrap(): Promise<void> {
     set({ authState: 'bootstrap_loading' });
     const bootstrap = await platformApi.getLauncherBootstrap();
     if (bootstrap.ok) {
@@ -149,11 +162,31 @@ export function createFlows(store: StateStore) {
     } else {
       set({ authState: 'offline', errorMessage: bootstrap.error.message });
     }
+  }
 
-    const link = await platformApi.getGameLinkStatus();
-    if (link.ok) set({ gameLinkStatus: link.data ?? null });
+  async function loadGameLinkStatus(): Promise<void> {
+    const status = await platformApi.getGameLinkStatus();
+    if (status.ok) set({ gameLinkStatus: status.data ?? null });
+  }
 
-    await writeLog('Вход в Orvane выполнен');
+  /**
+   * The offline box's "Повторить": the sign-in's service steps again, as player mode allows them
+   * (the health check is a dev tool). After an accepted sign-in without a user, the user comes
+   * first and its failure keeps the box; then the bootstrap data.
+   */
+  async function retryService(): Promise<void> {
+    set({ errorMessage: '' });
+    const fetchUser = state().signInAccepted && !isSignedIn(state());
+    if (fetchUser) {
+      const me = await platformApi.getMe();
+      if (!me.ok) {
+        set({ errorMessage: me.error.message });
+        return;
+      }
+      set({ user: me.data ?? {} });
+    }
+    await loadBootstrap();
+    if (fetchUser) await loadGameLinkStatus();
   }
 
   async function signOut(): Promise<void> {
@@ -165,6 +198,7 @@ export function createFlows(store: StateStore) {
         bootstrapData: null,
         gameLinkStatus: null,
         authState: 'unauthenticated',
+        signInAccepted: false,
         sessionHint: 'Выполните вход',
       });
       await writeLog('Выход из Orvane выполнен');
@@ -173,7 +207,7 @@ export function createFlows(store: StateStore) {
   }
 
   async function continueInDevMode(): Promise<void> {
-    set({ errorMessage: '', authState: 'unauthenticated' });
+    set({ errorMessage: '', authState: 'unauthenticated', signInAccepted: false });
     await setLauncherMode(DEV_MODE);
     set({ mode: DEV_MODE });
     set({ settings: await updateLauncherSettings({ mode: DEV_MODE }) });
@@ -199,8 +233,7 @@ export function createFlows(store: StateStore) {
       set({ errorMessage: result.error.message });
       return;
     }
-    const status = await platformApi.getGameLinkStatus();
-    if (status.ok) set({ gameLinkStatus: status.data ?? null });
+    await loadGameLinkStatus();
   }
 
   function editSetting(key: LauncherConfigKey, text: string): void {
@@ -306,10 +339,12 @@ export function createFlows(store: StateStore) {
     fire(fixGameClientConfig(gameId));
   }
 
-  const { playerLaunch, devLaunch } = createPipelines(store, writeLog);
+  const { playerLaunch, devLaunch, launching } = createPipelines(store, writeLog);
 
   /** A game card's "Играть": selects the card's game and starts it with its primary launch mode. */
   async function playGame(gameId: string): Promise<void> {
+    // Ignored whole while a launch runs: not even the selection changes.
+    if (launching()) return;
     const game = state().games.find((entry) => entry.id === gameId);
     set({ selectedGameId: gameId });
     if (!game) return;
@@ -335,6 +370,7 @@ export function createFlows(store: StateStore) {
     runDiagnostics,
     refreshLauncherPaths,
     runApiHealth,
+    retryService,
     runApiSmokeTest,
     captureContracts,
     exportBundle,

@@ -6,7 +6,7 @@ import type { BootstrapModel, GameEntry } from '../bridge/types';
 import { AchievementsScreen } from '../screens/AchievementsScreen';
 import { DiagnosticsScreen } from '../screens/DiagnosticsScreen';
 import { GameDetailScreen } from '../screens/GameDetailScreen';
-import { GamesScreen } from '../screens/GamesScreen';
+import { GamesError, GamesScreen } from '../screens/GamesScreen';
 import { HomeScreen } from '../screens/HomeScreen';
 import { LogsScreen } from '../screens/LogsScreen';
 import { ProfileScreen } from '../screens/ProfileScreen';
@@ -110,6 +110,10 @@ function homePage({ state, flows, derived, game, isDev, onPlay }: PageContext) {
       onLocalAction={(actionId) => fire(flows.runAction(actionId))}
       onDevPlay={() => fire(flows.devLaunch(state.launchModeId))}
     />
+  ) : state.gamesError !== '' ? (
+    <div class="orv-screen">
+      <GamesError reason={state.gamesError} />
+    </div>
   ) : null;
 }
 
@@ -117,6 +121,7 @@ function gamesPage({ state, store, flows, isDev, openDetail }: PageContext) {
   return (
     <GamesScreen
       games={state.games}
+      gamesError={state.gamesError}
       isDev={isDev}
       onPlay={(gameId) => fire(flows.playGame(gameId))}
       onDetails={openDetail}

@@ -58,9 +58,32 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
     }
   }
 
-  async function playerLaunch(modeId: string, gameId?: string): Promise<void> {
-    const game = gameFor(gameId);
-    if (!game) return;
+  // Set and cleared without waiting for a render: a double click sends both clicks before the
+  // page draws again, and one click must start one game.
+  let running = false;
+  const launching = () => running;
+
+  /** Runs one pipeline at a time: a start while one of either kind runs is ignored. */
+  function oneAtATime(run: (game: GameEntry, modeId: string) => Promise<void>) {
+    return async (modeId: string, gameId?: string): Promise<void> => {
+      if (running) return;
+      const game = gameFor(gameId);
+      if (!game) {
+        // Without the game list the buttons say why it is missing instead of doing nothing.
+        const reason = state().gamesError;
+        if (reason !== '') set({ errorMessage: reason });
+        return;
+      }
+      running = true;
+      try {
+        await run(game, modeId);
+      } finally {
+        running = false;
+      }
+    };
+  }
+
+  async function runPlayerLaunch(game: GameEntry, modeId: string): Promise<void> {
     const fail = (text: string) => set({ errorMessage: text, playerStep: NO_STEP, launchKind: 'none' });
 
     set({ launchKind: 'player', playerStep: playerStepAt('authCheck') });
@@ -127,9 +150,7 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
     }
   }
 
-  async function devLaunch(modeId: string, gameId?: string): Promise<void> {
-    const game = gameFor(gameId);
-    if (!game) return;
+  async function runDevLaunch(game: GameEntry, modeId: string): Promise<void> {
     const fail = (text: string) => set({ errorMessage: text, devStep: NO_STEP, launchKind: 'none' });
 
     set({ errorMessage: '', launchKind: 'dev', devStep: devStepAt('databaseCheck'), failedCheckIndex: null });
@@ -162,5 +183,5 @@ export function createPipelines(store: StateStore, writeLog: (text: string) => P
     }
   }
 
-  return { playerLaunch, devLaunch };
+  return { playerLaunch: oneAtATime(runPlayerLaunch), devLaunch: oneAtATime(runDevLaunch), launching };
 }

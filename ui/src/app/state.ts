@@ -28,11 +28,15 @@ export interface LauncherState {
   mode: string;
   settings: LauncherConfig | null;
   games: GameEntry[];
+  /** Why the game list could not be read; empty while it was read (or not yet asked for). */
+  gamesError: string;
   selectedGameId: string;
   launchModeId: string;
   errorMessage: string;
   twoFactorRequired: boolean;
   authState: AuthState;
+  /** The service accepted a sign-in and no sign-out or new attempt followed; the user may still be missing. */
+  signInAccepted: boolean;
   user: JsonObject | null;
   bootstrapData: BootstrapData | null;
   gameStatus: GameStatusResult | null;
@@ -61,11 +65,13 @@ export function initialLauncherState(): LauncherState {
     mode: PLAYER_MODE,
     settings: null,
     games: [],
+    gamesError: '',
     selectedGameId: BUILT_IN_GAME_ID,
     launchModeId: 'officialRootLauncher',
     errorMessage: '',
     twoFactorRequired: false,
     authState: 'unauthenticated',
+    signInAccepted: false,
     user: null,
     bootstrapData: null,
     gameStatus: null,

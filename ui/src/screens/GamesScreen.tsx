@@ -1,8 +1,10 @@
 import type { GameEntry } from '../bridge/types';
-import { Button, EmptyState, Icon, PageHeader, Panel, StatusPill, asText } from '../widgets';
+import { Button, EmptyState, Icon, LauncherMessage, PageHeader, Panel, StatusPill, asText } from '../widgets';
 
 export interface GamesScreenProps {
   games: GameEntry[];
+  /** Why the game list could not be read; empty when it was. */
+  gamesError: string;
   isDev: boolean;
   onPlay: (gameId: string) => void;
   onDetails: (gameId: string) => void;
@@ -12,7 +14,7 @@ export interface GamesScreenProps {
 
 const filled = (value: unknown) => value !== undefined && value !== null && value !== '';
 
-export function GameCard(props: { game: GameEntry } & Omit<GamesScreenProps, 'games'>) {
+export function GameCard(props: { game: GameEntry } & Omit<GamesScreenProps, 'games' | 'gamesError'>) {
   const { game, isDev } = props;
   return (
     <Panel className="orv-game-card">
@@ -64,11 +66,17 @@ export function GameCard(props: { game: GameEntry } & Omit<GamesScreenProps, 'ga
   );
 }
 
+/** Where the games would be: why the list could not be read; nothing when it was. */
+export function GamesError(props: { reason: string }) {
+  return props.reason === '' ? null : <LauncherMessage message={props.reason} />;
+}
+
 export function GamesScreen(props: GamesScreenProps) {
-  const { games, ...handlers } = props;
+  const { games, gamesError, ...handlers } = props;
   return (
     <div class="orv-screen">
       <PageHeader title="Игры" subtitle="Библиотека ORVANE и доступные игровые модули." />
+      <GamesError reason={gamesError} />
       <div class="orv-grid orv-grid--xl-2">
         {games.map((game, index) => (
           <GameCard key={`${index}:${asText(game.id)}`} game={game} {...handlers} />

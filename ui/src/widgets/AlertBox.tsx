@@ -10,3 +10,8 @@ export function AlertBox(props: { title: string; message: unknown; actions?: Com
     </div>
   );
 }
+
+/** The launcher's own message: why something the page needs could not be had. */
+export function LauncherMessage(props: { message: unknown }) {
+  return <AlertBox title="Сообщение лаунчера" message={props.message} />;
+}

@@ -7,7 +7,7 @@ export { PageHeader } from './PageHeader';
 export { StatusPill, type PillStatus } from './StatusPill';
 export { StatCard } from './StatCard';
 export { EmptyState } from './EmptyState';
-export { AlertBox } from './AlertBox';
+export { AlertBox, LauncherMessage } from './AlertBox';
 export { StepList, type StepItem } from './StepList';
 export { BrandWordmark } from './BrandWordmark';
 export { BrandMark } from './BrandMark';
