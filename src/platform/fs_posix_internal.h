@@ -1,0 +1,57 @@
+#pragma once
+// What the POSIX file sources share among themselves: raw writes, the regular-file open of the
+// reads, temporaries and the two ways of a save. Not for the layers above.
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+
+namespace orvane::platform::posix {
+
+Error errno_error();
+
+// Writes every byte, at the file position or, when `at` is given, from that offset on.
+Status write_all(int fd, std::string_view bytes, std::optional<off_t> at = std::nullopt);
+// Writes all bytes and closes the file; a failed close after a good write is the error.
+Status write_all_and_close(int fd, std::string_view bytes);
+// Opens `path` for writing with `flags`, never waiting on a pipe, and writes all bytes.
+Status write_with_flags(const Path& path, std::string_view bytes, int flags);
+
+// Reads the rest of an open file into `out`.
+Status append_rest_of_file(int fd, std::string& out);
+// Opens a file that is to be read, without waiting, and only when it is a regular file.
+Expected<int> open_regular_file(const Path& path, int flags);
+
+// The step at which a replacement failed, with the system's errno value there; the target is
+// unchanged after any of them.
+struct ReplaceFailure {
+    enum Step { none, temporary, owner, rename } step = none;
+    int error_number = 0;
+};
+
+// What a replacement keeps of the file it replaces.
+struct KeptAttributes {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// A new temporary beside `target`, open for writing and locked.
+struct Temporary {
+    Path path;
+    int fd = -1;
+};
+Expected<Temporary> make_temporary(const Path& target, ReplaceFailure* failure);
+
+// Fills a new temporary beside `path` and renames it over `path`.
+Status replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
+                                 const std::function<Status(int fd)>& fill, ReplaceFailure* failure = nullptr);
+
+// Rewrites an existing file where it stands.
+Status overwrite_in_place(const Path& path, std::string_view bytes);
+
+}  // namespace orvane::platform::posix
