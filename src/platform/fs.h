@@ -39,6 +39,9 @@ Status write_file(const Path& path, std::string_view bytes);
 // refused with the system's message. Any failure on that way (a full volume while the temporary is
 // filled, say) leaves the file as it was and no temporary beside it; a temporary's name already
 // taken never fails it.
+// A link is followed: the file it names is saved, the link stays. What is there and is not a
+// regular file (a device such as /dev/null, a pipe) is written through, never replaced, without
+// waiting: a pipe with no reader answers the system's error at once.
 // An existing file that the rename way would change, or cannot replace, is rewritten in place
 // instead, when the caller may read and write it: one with other names (hard links), one of an
 // owner or group this process cannot give a new file, one in a folder that takes no new file, one

@@ -26,13 +26,6 @@ Status append_rest_of_file(int fd, std::string& out);
 // Opens a file that is to be read, without waiting, and only when it is a regular file.
 Expected<int> open_regular_file(const Path& path, int flags);
 
-// The step at which a replacement failed, with the system's errno value there; the target is
-// unchanged after any of them.
-struct ReplaceFailure {
-    enum Step { none, temporary, owner, rename } step = none;
-    int error_number = 0;
-};
-
 // What a replacement keeps of the file it replaces.
 struct KeptAttributes {
     mode_t mode = 0;
@@ -40,16 +33,26 @@ struct KeptAttributes {
     gid_t group = 0;
 };
 
-// A new temporary beside `target`, open for writing and locked.
+// A new temporary beside `target`, open for writing and locked; fd < 0 when none could be made,
+// with the system's errno value in `error_number`.
 struct Temporary {
     Path path;
     int fd = -1;
+    int error_number = 0;
 };
-Expected<Temporary> make_temporary(const Path& target, ReplaceFailure* failure);
+Temporary make_temporary(const Path& target);
 
-// Fills a new temporary beside `path` and renames it over `path`.
-Status replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
-                                 const std::function<Status(int fd)>& fill, ReplaceFailure* failure = nullptr);
+// The rename way's answer. `refused_here` when it stopped, the target untouched, at what only
+// trying tells: a folder that takes no new file, a file that is a mount point, an owner that the
+// system refuses the new file. The file itself may be rewritten in place then.
+struct RenameOutcome {
+    Status status;
+    bool refused_here = false;
+};
+// Fills a new temporary beside `path` and renames it over `path`; `kept` (when given) becomes the
+// new file's owner, group and permission bits.
+RenameOutcome replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
+                                        const std::function<Status(int fd)>& fill);
 
 // Rewrites an existing file where it stands.
 Status overwrite_in_place(const Path& path, std::string_view bytes);

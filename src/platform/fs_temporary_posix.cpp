@@ -92,7 +92,7 @@ namespace posix {
 
 // A name already taken (a leftover that carries this process's id, say) never fails the save: the
 // next number is tried.
-Expected<Temporary> make_temporary(const Path& target, ReplaceFailure* failure) {
+Temporary make_temporary(const Path& target) {
     static std::atomic<unsigned long> counter{0};
     const Path dir = folder_of(target);
     const std::string prefix = temporary_prefix(target) + std::to_string(::getpid()) + ".";
@@ -101,22 +101,17 @@ Expected<Temporary> make_temporary(const Path& target, ReplaceFailure* failure) 
         int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
-        if (fd < 0) {
-            if (failure)
-                *failure = {ReplaceFailure::temporary, errno};
-            return errno_error();
-        }
+        if (fd < 0)
+            return Temporary{{}, -1, errno};
         // A file system without locks keeps it unlocked. One that another start's sweep locked or
         // removed between its making and this lock is left to that sweep.
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         const bool no_locks_here = !locked && !lock_taken_elsewhere(errno);
         if ((locked || no_locks_here) && names_open_file(temp, fd))
-            return Temporary{std::move(temp), fd};
+            return Temporary{std::move(temp), fd, 0};
         ::close(fd);
     }
-    if (failure)
-        *failure = {ReplaceFailure::temporary, EEXIST};
-    return Error{system_error_text(EEXIST)};
+    return Temporary{{}, -1, EEXIST};
 }
 
 }  // namespace posix

@@ -1,5 +1,6 @@
-// What the launcher's saves keep of the files they replace (owner, group, mode, other names), and
-// the temporaries that killed or live writers leave beside them.
+// What the launcher's saves keep of the files they replace (owner, group, mode, other names), what
+// they write through (a link to a device or a pipe), and the
+// temporaries that killed or live writers leave beside them.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "core/session_hint.h"
 #include "core/settings_file.h"
+#include "support/file_metadata.h"
 #include "support/process_runner.h"
 #include "support/test_support.h"
 
@@ -198,6 +200,81 @@ TEST(SavedFiles, HardLinkedFilesKeepTheirOtherNames) {
         EXPECT_EQ(read_text(other), read_text(file));
     }
     EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+}
+
+// The run's answers: "ok" for each that went through, else its error text.
+std::vector<std::string> outcomes(const HarnessRun& run) {
+    std::vector<std::string> seen;
+    for (const auto& answer : run.answers) seen.push_back(answer.value("ok", false) ? "ok" : answer.value("error", ""));
+    return seen;
+}
+
+// Settings or a session hint linked to a device (a stand-in for /dev/null) or to a pipe, as a user
+// keeps a program from storing something: the saves write through the link, whoever runs the
+// launcher, and the node stays. A pipe with no reader answers at once; where that is the settings,
+// the start-up cannot write them and ends.
+TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
+    enum Node { pipe, device };
+    struct Case {
+        const char* name;
+        const char* file;  // in config/, made a link to the node
+        Node node;
+        bool by_the_user;
+        std::vector<std::string> outcomes;  // of the two saves; none when the start-up ends
+    };
+    const std::string no_reader = "No such device or address";
+    const std::vector<std::string> both_saved = {"ok", "ok"}, hint_refused = {"ok", no_reader};
+    // Devices last: a machine that makes none skips them.
+    const Case cases[] = {
+        {"settings linked to a pipe, root", "launcher.config.json", pipe, false, {}},
+        {"settings linked to a pipe, the user", "launcher.config.json", pipe, true, {}},
+        {"hint linked to a pipe, root", "session.hint.json", pipe, false, hint_refused},
+        {"hint linked to a pipe, the user", "session.hint.json", pipe, true, hint_refused},
+        {"settings linked to a device, root", "launcher.config.json", device, false, both_saved},
+        {"settings linked to a device, the user", "launcher.config.json", device, true, both_saved},
+        {"hint linked to a device, root", "session.hint.json", device, false, both_saved},
+        {"hint linked to a device, the user", "session.hint.json", device, true, both_saved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        const Path config_dir = root.root() / "config";
+        write_launcher_files(config_dir);
+        // The node lies in a folder of root's, which takes no temporary of the user's.
+        testing::TempDir nodes;
+        ASSERT_EQ(::chmod(nodes.path().c_str(), 0755), 0);
+        const Path node = nodes.path() / "node";
+        if (c.node == device) {
+            if (std::string refused = testing::make_null_device(node); !refused.empty())
+                GTEST_SKIP() << "this machine makes or opens no device node of the test's own (" << refused << ")";
+        } else {
+            ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
+            ASSERT_EQ(::chmod(node.c_str(), 0666), 0);
+        }
+        const Path link = config_dir / c.file;
+        fs::remove(link);
+        fs::create_symlink(node, link);
+        testing::give_to_unprivileged_user(root.outer());
+        struct stat before {};
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+
+        const std::vector<Json> calls = {theme("light"), login_hint("p@orvane.example")};
+        auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(), lines_of(calls), {}, c.by_the_user);
+        if (c.outcomes.empty()) {
+            EXPECT_EQ(run.exit_code, 101);
+            EXPECT_EQ(run.stderr_text, "failed to load launcher config: \"config write error: " + no_reader + "\"\n");
+        } else {
+            EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+            EXPECT_EQ(outcomes(run), c.outcomes) << run.stdout_text;
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+        EXPECT_EQ(temporaries(nodes.path()), std::vector<std::string>{});
+    }
 }
 
 // In a container every run has process id 1, so a killed run's temporaries carry the id of the
