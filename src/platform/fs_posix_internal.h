@@ -1,12 +1,13 @@
 #pragma once
 // What the POSIX file sources share among themselves: raw writes, the regular-file open of the
-// reads, temporaries and the two ways of a save. Not for the layers above.
+// reads, temporaries, extended attributes and the two ways of a save. Not for the layers above.
 #include <sys/types.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -26,12 +27,26 @@ Status append_rest_of_file(int fd, std::string& out);
 // Opens a file that is to be read, without waiting, and only when it is a regular file.
 Expected<int> open_regular_file(const Path& path, int flags);
 
+// An extended attribute of a file: its full name ("user.origin", "system.posix_acl_access") and value.
+struct ExtendedAttribute {
+    std::string name;
+    std::string value;
+};
+
 // What a replacement keeps of the file it replaces.
 struct KeptAttributes {
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
+    std::vector<ExtendedAttribute> extended;  // the access list last
 };
+
+// Every extended attribute of `path` (links followed), the access list last; an error when one is
+// listed that cannot be read. None where the file system has none.
+Expected<std::vector<ExtendedAttribute>> read_extended_attributes(const Path& path);
+// Gives the file open as `fd` these attributes where it lacks them, and takes off an access list
+// that `attributes` lacks; the first refusal is the error.
+Status carry_extended_attributes(int fd, const std::vector<ExtendedAttribute>& attributes);
 
 // A new temporary beside `target`, open for writing and locked; fd < 0 when none could be made,
 // with the system's errno value in `error_number`.
@@ -43,14 +58,14 @@ struct Temporary {
 Temporary make_temporary(const Path& target);
 
 // The rename way's answer. `refused_here` when it stopped, the target untouched, at what only
-// trying tells: a folder that takes no new file, a file that is a mount point, an owner that the
-// system refuses the new file. The file itself may be rewritten in place then.
+// trying tells: a folder that takes no new file, a file that is a mount point, an owner or an
+// attribute that the system refuses the new file. The file itself may be rewritten in place then.
 struct RenameOutcome {
     Status status;
     bool refused_here = false;
 };
 // Fills a new temporary beside `path` and renames it over `path`; `kept` (when given) becomes the
-// new file's owner, group and permission bits.
+// new file's owner, group, permission bits and extended attributes.
 RenameOutcome replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
                                         const std::function<Status(int fd)>& fill);
 

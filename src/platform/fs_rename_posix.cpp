@@ -3,12 +3,13 @@
 // Life cycle of a replacement:
 // - a sweep removes the temporaries that killed writers left (fs_temporary_posix.cpp), then a new
 //   temporary is made and locked;
-// - it takes the kept owner and group, then the kept permission bits;
+// - it takes the kept owner and group, then the kept permission bits, then the extended attributes
+//   with the access list (fs_attributes_posix.cpp);
 // - it is filled, given its set-id bits again (a write may clear them), synced and closed;
 // - it is renamed over the target: a crash before leaves the old file, after it the whole new one.
 //   On any failure it is removed and the target is as it was; where the failure came from what
-//   only trying tells (a folder that takes no new file, a mount point, an owner the system
-//   refuses), the save rewrites the file in place instead.
+//   only trying tells (a folder that takes no new file, a mount point, an owner or an attribute
+//   the system refuses), the save rewrites the file in place instead.
 // The lock on the temporary lives on a second descriptor until the rename is done.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,12 +41,13 @@ Status take_owner(int fd, const KeptAttributes& kept) {
 }
 
 // Gives the temporary what it keeps of the old file: owner and group, then the permission bits
-// (a change of owner clears the set-id bits).
+// (a change of owner clears the set-id bits), then the extended attributes, whose access list sets
+// the group bits to its mask, the old file's group bits.
 Status take_kept_attributes(int fd, const KeptAttributes& kept) {
     ORVANE_TRY(take_owner(fd, kept));
     if (::fchmod(fd, kept.mode) != 0)
         return errno_error();
-    return ok_status();
+    return carry_extended_attributes(fd, kept.extended);
 }
 
 }  // namespace
@@ -66,7 +68,7 @@ RenameOutcome replace_through_temporary(const Path& path, const std::optional<Ke
     if (lock < 0)
         written = errno_error();
     // What the system refuses to give the new file (an owner on a network file system that maps
-    // root to nobody) the old file keeps where it stands.
+    // root to nobody, an attribute) the old file keeps where it stands.
     if (written && kept) {
         written = take_kept_attributes(temp.fd, *kept);
         outcome.refused_here = !written;

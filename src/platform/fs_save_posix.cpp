@@ -7,12 +7,13 @@
 //   - something that is not a regular file (a device such as /dev/null, a pipe): written through,
 //     never replaced;
 //   - a regular file the caller may not write: refused, as a rename would bypass its permission;
-//   - one with other names, one of an owner or group this process cannot give a new file:
-//     rewritten in place (fs_in_place_posix.cpp), as the rename way would change it;
-//   - any other: the rename way (fs_rename_posix.cpp), which keeps its owner, group and
-//     permission bits;
+//   - one with other names, one of an owner or group this process cannot give a new file, one
+//     with an extended attribute it cannot read: rewritten in place (fs_in_place_posix.cpp), as
+//     the rename way would change it;
+//   - any other: the rename way (fs_rename_posix.cpp), which keeps its owner, group, permission
+//     bits and extended attributes;
 // - where the rename way stops at what only trying tells (a folder that takes no new file, a mount
-//   point, an owner the system refuses), the file is rewritten in place instead.
+//   point, an owner or an attribute the system refuses), the file is rewritten in place instead.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -132,12 +133,16 @@ SavePlan plan_save(const Path& requested) {
         plan.refusal = system_error_text(errno);
         return plan;
     }
-    // A rename would cut the file loose from its other names or give it another owner.
-    if (target.st_nlink > 1 || !owner_givable(plan.path, target)) {
-        plan.way = SaveWay::in_place;
+    // A rename would cut the file loose from its other names, give it another owner or drop an
+    // attribute.
+    plan.way = SaveWay::in_place;
+    if (target.st_nlink > 1 || !owner_givable(plan.path, target))
         return plan;
-    }
-    plan.kept = KeptAttributes{target.st_mode & 07777, target.st_uid, target.st_gid};
+    auto extended = posix::read_extended_attributes(plan.path);
+    if (!extended)
+        return plan;
+    plan.way = SaveWay::rename;
+    plan.kept = KeptAttributes{target.st_mode & 07777, target.st_uid, target.st_gid, std::move(*extended)};
     return plan;
 }
 

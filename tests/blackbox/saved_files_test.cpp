@@ -1,5 +1,5 @@
-// What the launcher's saves keep of the files they replace (owner, group, mode, other names), what
-// they write through (a link to a device or a pipe), and the
+// What the launcher's saves keep of the files they replace (owner, group, mode, other names, access
+// lists and extended attributes), what they write through (a link to a device or a pipe), and the
 // temporaries that killed or live writers leave beside them.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -274,6 +274,65 @@ TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
         EXPECT_EQ(temporaries(nodes.path()), std::vector<std::string>{});
+    }
+}
+
+// Settings and a session hint that another user may read and write (an access list) and that
+// carry an attribute of their own keep both through the start-up's write-back and the saves, on
+// the rename way and in place; the file's group keeps its own rights, not the list's mask.
+TEST(SavedFiles, AccessListsAndAttributesSurviveTheSaves) {
+    const std::string shared = testing::access_list_value({{testing::kUserObj, 6},
+                                                           {testing::kUser, 6, 4321},
+                                                           {testing::kGroupObj, 4},
+                                                           {testing::kMask, 6},
+                                                           {testing::kOther, 0}});
+    struct Case {
+        const char* name;
+        bool linked;  // a second name outside config/: rewritten in place
+        bool by_the_user;
+    };
+    const Case cases[] = {
+        {"rename way, root", false, false},
+        {"rename way, the user", false, true},
+        {"in place, root", true, false},
+        {"in place, the user", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        const Path config_dir = root.root() / "config";
+        write_launcher_files(config_dir);
+        const Path files[] = {config_dir / "launcher.config.json", config_dir / "session.hint.json"};
+        for (const auto& file : files) {
+            if (c.linked)
+                fs::create_hard_link(file, root.outer() / file.filename());
+        }
+        testing::give_to_unprivileged_user(root.outer());
+        std::vector<std::string> kept;
+        for (const auto& file : files) {
+            std::string refused = testing::set_attribute(file, testing::kAccessListAttribute, shared);
+            if (refused.empty())
+                refused = testing::set_attribute(file, "user.origin", "hand-made");
+            if (!refused.empty())
+                GTEST_SKIP() << "the scratch folder's file system keeps no access lists or user attributes (" << refused
+                             << ")";
+            kept.push_back(attributes_of(file) + " " + testing::attribute_of(file, "user.origin").value_or("-"));
+        }
+
+        auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(),
+                                        lines_of({theme("light"), login_hint("p@orvane.example")}), {}, c.by_the_user);
+        expect_light_theme_and_hint_saved(run, config_dir);
+        for (std::size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(files[i].filename().string());
+            EXPECT_EQ(testing::attribute_of(files[i], testing::kAccessListAttribute),
+                      std::optional<std::string>(shared));
+            EXPECT_EQ(attributes_of(files[i]) + " " + testing::attribute_of(files[i], "user.origin").value_or("-"),
+                      kept[i]);
+            if (c.linked) {
+                EXPECT_TRUE(fs::equivalent(files[i], root.outer() / files[i].filename()));
+            }
+        }
+        EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
     }
 }
 
