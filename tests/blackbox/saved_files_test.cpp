@@ -214,7 +214,7 @@ std::vector<std::string> outcomes(const HarnessRun& run) {
 // launcher, and the node stays. A pipe with no reader answers at once; where that is the settings,
 // the start-up cannot write them and ends.
 TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
-    enum Node { pipe, device };
+    using testing::Node;
     struct Case {
         const char* name;
         const char* file;  // in config/, made a link to the node
@@ -226,14 +226,14 @@ TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
     const std::vector<std::string> both_saved = {"ok", "ok"}, hint_refused = {"ok", no_reader};
     // Devices last: a machine that makes none skips them.
     const Case cases[] = {
-        {"settings linked to a pipe, root", "launcher.config.json", pipe, false, {}},
-        {"settings linked to a pipe, the user", "launcher.config.json", pipe, true, {}},
-        {"hint linked to a pipe, root", "session.hint.json", pipe, false, hint_refused},
-        {"hint linked to a pipe, the user", "session.hint.json", pipe, true, hint_refused},
-        {"settings linked to a device, root", "launcher.config.json", device, false, both_saved},
-        {"settings linked to a device, the user", "launcher.config.json", device, true, both_saved},
-        {"hint linked to a device, root", "session.hint.json", device, false, both_saved},
-        {"hint linked to a device, the user", "session.hint.json", device, true, both_saved},
+        {"settings linked to a pipe, root", "launcher.config.json", Node::pipe, false, {}},
+        {"settings linked to a pipe, the user", "launcher.config.json", Node::pipe, true, {}},
+        {"hint linked to a pipe, root", "session.hint.json", Node::pipe, false, hint_refused},
+        {"hint linked to a pipe, the user", "session.hint.json", Node::pipe, true, hint_refused},
+        {"settings linked to a device, root", "launcher.config.json", Node::null_device, false, both_saved},
+        {"settings linked to a device, the user", "launcher.config.json", Node::null_device, true, both_saved},
+        {"hint linked to a device, root", "session.hint.json", Node::null_device, false, both_saved},
+        {"hint linked to a device, the user", "session.hint.json", Node::null_device, true, both_saved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,12 +244,9 @@ TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
         testing::TempDir nodes;
         ASSERT_EQ(::chmod(nodes.path().c_str(), 0755), 0);
         const Path node = nodes.path() / "node";
-        if (c.node == device) {
-            if (std::string refused = testing::make_null_device(node); !refused.empty())
-                GTEST_SKIP() << "this machine makes or opens no device node of the test's own (" << refused << ")";
-        } else {
-            ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
-            ASSERT_EQ(::chmod(node.c_str(), 0666), 0);
+        if (std::string refused = testing::make_node(node, c.node); !refused.empty()) {
+            ASSERT_EQ(c.node, Node::null_device) << refused;
+            GTEST_SKIP() << "this machine makes or opens no device node of the test's own (" << refused << ")";
         }
         const Path link = config_dir / c.file;
         fs::remove(link);

@@ -48,11 +48,14 @@ std::string set_attribute(const Path& path, const std::string& name, const std::
     return "";
 }
 
-std::string make_null_device(const Path& path) {
-    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
-        return std::string("mknod: ") + std::strerror(errno);
+std::string make_node(const Path& path, Node kind) {
+    if (kind == Node::pipe ? ::mkfifo(path.c_str(), 0666) != 0
+                           : ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        return std::string(kind == Node::pipe ? "mkfifo: " : "mknod: ") + std::strerror(errno);
     if (::chmod(path.c_str(), 0666) != 0)  // past the umask
         return std::string("chmod: ") + std::strerror(errno);
+    if (kind == Node::pipe)
+        return "";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return std::string("open: ") + std::strerror(errno);

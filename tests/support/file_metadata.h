@@ -32,9 +32,10 @@ std::optional<std::string> attribute_of(const Path& path, const std::string& nam
 // else an empty text.
 std::string set_attribute(const Path& path, const std::string& name, const std::string& value);
 
-// A character device like /dev/null (1:3) at `path`, readable and writable by anyone; gives the
-// system's text when the machine makes none (not root, a user namespace) or its file system opens
-// none there (nodev), else an empty text.
-std::string make_null_device(const Path& path);
+enum class Node { pipe, null_device };
+// A pipe, or a character device like /dev/null (1:3), at `path`, that anyone may read and write;
+// gives the system's text when the machine makes no such device (not root, a user namespace) or
+// its file system opens none there (nodev), else an empty text.
+std::string make_node(const Path& path, Node kind);
 
 }  // namespace orvane::testing

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -19,13 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::attribute_of;
 using testing::kAccessListAttribute;
-
-std::vector<std::string> names_in(const Path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::names_in;
 
 // Another user may read and write; the file's group only reads, though the mask (and so the
 // permission bits' group part) allows writing.

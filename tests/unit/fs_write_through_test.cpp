@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/fs.h"
@@ -18,13 +17,7 @@ namespace orvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> names_in(const Path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::names_in;
 
 TEST(SaveThrough, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
     enum Node { pipe, pipe_with_reader, device };
@@ -53,12 +46,11 @@ TEST(SaveThrough, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
         testing::TempDir nodes, dir;
         ASSERT_EQ(::chmod(nodes.path().c_str(), 0755), 0);
         const Path node = nodes.path() / "node";
-        if (c.node == device) {
-            if (std::string refused = testing::make_null_device(node); !refused.empty())
-                GTEST_SKIP() << "this machine makes or opens no device node of the test's own (" << refused << ")";
-        } else {
-            ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
-            ASSERT_EQ(::chmod(node.c_str(), 0666), 0);
+        if (std::string refused =
+                testing::make_node(node, c.node == device ? testing::Node::null_device : testing::Node::pipe);
+            !refused.empty()) {
+            ASSERT_EQ(c.node, device) << refused;
+            GTEST_SKIP() << "this machine makes or opens no device node of the test's own (" << refused << ")";
         }
         int reader = -1;
         if (c.node == pipe_with_reader)
