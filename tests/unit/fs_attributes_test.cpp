@@ -60,9 +60,10 @@ TEST(KeptAttributes, AccessListAndAttributesSurviveASaveEitherWay) {
         {"rename way, the user", true, false, false, false, false},
         {"hard link, root", false, true, false, false, true},
         {"hard link, the user", true, true, false, false, true},
-        {"a label the user cannot give a new file", true, false, true, false, true},
         {"a folder's default list the file never had, root", false, false, false, true, false},
         {"a folder's default list the file never had, the user", true, false, false, true, false},
+        // Last: only root may make such a label.
+        {"a label the user cannot give a new file", true, false, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
