@@ -58,7 +58,7 @@ private:
 
 void write_text(const Path& path, const std::string& text);  // creates parent folders
 std::string read_text(const Path& path);
-// The names in `dir`, sorted.
+// The names of the entries of `dir`, sorted.
 std::vector<std::string> names_in(const Path& dir);
 
 struct HarnessRun {
