@@ -36,21 +36,21 @@ Expected<std::string> read_text_file(const Path& path);
 Status write_file(const Path& path, std::string_view bytes);
 // Temporary file in the same folder, then rename: a crash never leaves a half-written file. The new
 // file keeps the owner, group, permission bits, access list and extended attributes of the one it
-// replaces. A read-only target is refused with the system's message. Any failure on that way (a
-// full volume while the temporary is filled, say) leaves the file as it was and no temporary
-// beside it; a temporary's name already taken never fails it.
+// replaces; one with an attribute this process cannot read or give a new file is rewritten in
+// place, as below. A read-only target is refused with the system's message. Any failure on that
+// way (a full volume while the temporary is filled, say) leaves the file as it was and no
+// temporary beside it; a temporary's name already taken never fails it.
 // A link is followed: the file it names is saved, the link stays. What is there and is not a
 // regular file (a device such as /dev/null, a pipe) is written through, never replaced, without
 // waiting: a pipe with no reader answers the system's error at once.
 // An existing file that the rename way would change, or cannot replace, is rewritten in place
 // instead, when the caller may read and write it: one with other names (hard links), one of an
-// owner or group this process cannot give a new file, one with an extended attribute it cannot
-// read or give a new file, one in a folder that takes no new file, one mounted on its own. There a
-// kill leaves the old text or the new one, either perhaps followed by blanks (the texts written so
-// are JSON and Markdown, whose readers take them), and a failure (a full volume, a quota, the size
-// limit, an error midway, a failed sync) answers the first error and puts the old text back, or
-// leaves the new one whole where the old one's room is gone. A power loss during such a save can
-// leave a text of several blocks part old, part new.
+// owner or group this process cannot give a new file, one in a folder that takes no new file, one
+// mounted on its own. There a kill leaves the old text or the new one, either perhaps followed by
+// blanks (the texts written so are JSON and Markdown, whose readers take them), and a failure (a
+// full volume, a quota, the size limit, an error midway, a failed sync) answers the first error
+// and puts the old text back, or leaves the new one whole where the old one's room is gone. A
+// power loss during such a save can leave a text of several blocks part old, part new.
 Status write_file_atomic(const Path& path, std::string_view bytes);
 // Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
 // No link is followed at the target: a link found there is an error and stays as it is.
