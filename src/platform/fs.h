@@ -35,10 +35,14 @@ Expected<std::string> read_text_file(const Path& path);
 // Create or truncate, then write everything (no temporary file). Never waits on a pipe.
 Status write_file(const Path& path, std::string_view bytes);
 // Temporary file in the same folder, then rename: a crash never leaves a half-written file. The new
-// file keeps the owner, group and permission bits of the one it replaces. A read-only target is
-// refused with the system's message. Any failure on that way (a full volume while the temporary is
-// filled, say) leaves the file as it was and no temporary beside it; a temporary's name already
-// taken never fails it.
+// file keeps the owner, group, permission bits, access list and extended attributes of the one it
+// replaces; one with an attribute this process cannot read or give a new file is rewritten in
+// place, as below. A read-only target is refused with the system's message. Any failure on that
+// way (a full volume while the temporary is filled, say) leaves the file as it was and no
+// temporary beside it; a temporary's name already taken never fails it.
+// A link is followed: the file it names is saved, the link stays. What is there and is not a
+// regular file (a device such as /dev/null, a pipe) is written through, never replaced, without
+// waiting: a pipe with no reader answers the system's error at once.
 // An existing file that the rename way would change, or cannot replace, is rewritten in place
 // instead, when the caller may read and write it: one with other names (hard links), one of an
 // owner or group this process cannot give a new file, one in a folder that takes no new file, one

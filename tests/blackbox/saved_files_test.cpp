@@ -1,5 +1,6 @@
-// What the launcher's saves keep of the files they replace (owner, group, mode, other names), and
-// the temporaries that killed or live writers leave beside them.
+// What the launcher's saves keep of the files they replace (owner, group, mode, other names, access
+// lists and extended attributes), what they write through (a link to a device or a pipe), and the
+// temporaries that killed or live writers leave beside them.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "core/session_hint.h"
 #include "core/settings_file.h"
+#include "support/file_metadata.h"
 #include "support/process_runner.h"
 #include "support/test_support.h"
 
@@ -198,6 +200,137 @@ TEST(SavedFiles, HardLinkedFilesKeepTheirOtherNames) {
         EXPECT_EQ(read_text(other), read_text(file));
     }
     EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+}
+
+// The run's answers: "ok" for each that went through, else its error text.
+std::vector<std::string> outcomes(const HarnessRun& run) {
+    std::vector<std::string> seen;
+    for (const auto& answer : run.answers) seen.push_back(answer.value("ok", false) ? "ok" : answer.value("error", ""));
+    return seen;
+}
+
+// Settings or a session hint linked to a device (a stand-in for /dev/null) or to a pipe, as a user
+// keeps a program from storing something: the saves write through the link, whoever runs the
+// launcher, and the node stays. A pipe with no reader answers at once; where that is the settings,
+// the start-up cannot write them and ends.
+TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
+    using testing::Node;
+    struct Case {
+        const char* name;
+        const char* file;  // in config/, made a link to the node
+        Node node;
+        bool by_the_user;
+        std::vector<std::string> outcomes;  // of the two saves; none when the start-up ends
+    };
+    const std::string no_reader = "No such device or address";
+    const std::vector<std::string> both_saved = {"ok", "ok"}, hint_refused = {"ok", no_reader};
+    // Devices last: a machine that makes none skips them.
+    const Case cases[] = {
+        {"settings linked to a pipe, root", "launcher.config.json", Node::pipe, false, {}},
+        {"settings linked to a pipe, the user", "launcher.config.json", Node::pipe, true, {}},
+        {"hint linked to a pipe, root", "session.hint.json", Node::pipe, false, hint_refused},
+        {"hint linked to a pipe, the user", "session.hint.json", Node::pipe, true, hint_refused},
+        {"settings linked to a device, root", "launcher.config.json", Node::null_device, false, both_saved},
+        {"settings linked to a device, the user", "launcher.config.json", Node::null_device, true, both_saved},
+        {"hint linked to a device, root", "session.hint.json", Node::null_device, false, both_saved},
+        {"hint linked to a device, the user", "session.hint.json", Node::null_device, true, both_saved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        const Path config_dir = root.root() / "config";
+        write_launcher_files(config_dir);
+        // The node lies in a folder of root's, which takes no temporary of the user's.
+        testing::TempDir nodes;
+        ASSERT_EQ(::chmod(nodes.path().c_str(), 0755), 0);
+        const Path node = nodes.path() / "node";
+        if (std::string refused = testing::make_node(node, c.node); !refused.empty()) {
+            ASSERT_EQ(c.node, Node::null_device) << refused;
+            GTEST_SKIP() << "this machine makes or opens no device node of the test's own (" << refused << ")";
+        }
+        const Path link = config_dir / c.file;
+        fs::remove(link);
+        fs::create_symlink(node, link);
+        testing::give_to_unprivileged_user(root.outer());
+        struct stat before {};
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+
+        const std::vector<Json> calls = {theme("light"), login_hint("p@orvane.example")};
+        auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(), lines_of(calls), {}, c.by_the_user);
+        if (c.outcomes.empty()) {
+            EXPECT_EQ(run.exit_code, 101);
+            EXPECT_EQ(run.stderr_text, "failed to load launcher config: \"config write error: " + no_reader + "\"\n");
+        } else {
+            EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+            EXPECT_EQ(outcomes(run), c.outcomes) << run.stdout_text;
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+        EXPECT_EQ(temporaries(nodes.path()), std::vector<std::string>{});
+    }
+}
+
+// Settings and a session hint that another user may read and write (an access list) and that
+// carry an attribute of their own keep both through the start-up's write-back and the saves, on
+// the rename way and in place; the file's group keeps its own rights, not the list's mask.
+TEST(SavedFiles, AccessListsAndAttributesSurviveTheSaves) {
+    const std::string shared = testing::access_list_value({{testing::kUserObj, 6},
+                                                           {testing::kUser, 6, 4321},
+                                                           {testing::kGroupObj, 4},
+                                                           {testing::kMask, 6},
+                                                           {testing::kOther, 0}});
+    struct Case {
+        const char* name;
+        bool linked;  // a second name outside config/: rewritten in place
+        bool by_the_user;
+    };
+    const Case cases[] = {
+        {"rename way, root", false, false},
+        {"rename way, the user", false, true},
+        {"in place, root", true, false},
+        {"in place, the user", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRootFixture root;
+        const Path config_dir = root.root() / "config";
+        write_launcher_files(config_dir);
+        const Path files[] = {config_dir / "launcher.config.json", config_dir / "session.hint.json"};
+        for (const auto& file : files) {
+            if (c.linked)
+                fs::create_hard_link(file, root.outer() / file.filename());
+        }
+        testing::give_to_unprivileged_user(root.outer());
+        std::vector<std::string> kept;
+        for (const auto& file : files) {
+            std::string refused = testing::set_attribute(file, testing::kAccessListAttribute, shared);
+            if (refused.empty())
+                refused = testing::set_attribute(file, "user.origin", "hand-made");
+            if (!refused.empty())
+                GTEST_SKIP() << "the scratch folder's file system keeps no access lists or user attributes (" << refused
+                             << ")";
+            kept.push_back(attributes_of(file) + " " + testing::attribute_of(file, "user.origin").value_or("-"));
+        }
+
+        auto run = testing::run_program(ORVANE_HARNESS_PATH, root.root(),
+                                        lines_of({theme("light"), login_hint("p@orvane.example")}), {}, c.by_the_user);
+        expect_light_theme_and_hint_saved(run, config_dir);
+        for (std::size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(files[i].filename().string());
+            EXPECT_EQ(testing::attribute_of(files[i], testing::kAccessListAttribute),
+                      std::optional<std::string>(shared));
+            EXPECT_EQ(attributes_of(files[i]) + " " + testing::attribute_of(files[i], "user.origin").value_or("-"),
+                      kept[i]);
+            if (c.linked) {
+                EXPECT_TRUE(fs::equivalent(files[i], root.outer() / files[i].filename()));
+            }
+        }
+        EXPECT_EQ(temporaries(config_dir), std::vector<std::string>{});
+    }
 }
 
 // In a container every run has process id 1, so a killed run's temporaries carry the id of the

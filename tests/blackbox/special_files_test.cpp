@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/builtin_game_file.h"
 #include "core/settings_file.h"
 #include "support/game_fixture.h"
 #include "support/test_support.h"
@@ -94,10 +93,6 @@ void make_special(const Path& path, Kind kind) {
 }
 
 bool is_pipe(const Path& path) { return fs::is_fifo(fs::symlink_status(path)); }
-
-std::string regular_file_text(const Path& path) {
-    return fs::is_regular_file(fs::symlink_status(path)) ? testing::read_text(path) : "(not a regular file)";
-}
 
 // The four logs read_game_logs looks for, relative to the launcher root, in its order.
 const char* const kLogs[] = {
@@ -200,28 +195,25 @@ TEST(SpecialFiles, SupportBundleCopiesOnlyTheRegularSamples) {
     EXPECT_EQ(testing::read_text(copies / "me.sample.redacted.json"), R"({"ok":true})");
 }
 
+// A pipe where a file belongs reads as a file that cannot be read, and stays a pipe: what the
+// start-up writes there goes through it, and with no reader the system's answer ends the start.
 TEST(SpecialFiles, StartUpTakesThemForUnreadableFiles) {
     const Json default_session = {{"rememberMe", false},
                                   {"lastLoginHint", nullptr},
                                   {"secureStorageAvailable", false},
                                   {"restored", false},
                                   {"warning", "Secure session persistence requires backend contract confirmation"}};
+    const std::string no_reader = "No such device or address";
     struct Case {
         const char* file;  // relative to config/, made a pipe
         std::vector<Json> calls;
         std::vector<Json> answers;
-        std::string after;  // the file's text afterwards; empty: still the pipe
+        std::string ended;  // the start-up's last words, empty when it went on
     };
     const Case cases[] = {
-        {"launcher.config.json",
-         {call("get_launcher_settings")},
-         {ok(to_json_value(default_launcher_config()))},
-         *encode_launcher_config(default_launcher_config())},
+        {"launcher.config.json", {call("get_launcher_settings")}, {}, "config write error: " + no_reader},
         {"session.hint.json", {call("session_get_status")}, {ok(default_session)}, ""},
-        {"games/aion35.json",
-         {call("list_games")},
-         {ok(Json::array({Json::parse(builtin_aion_game_file_text())}))},
-         builtin_aion_game_file_text()},
+        {"games/aion35.json", {call("list_games")}, {}, "aion config write error: " + no_reader},
         {"games/other.json",
          {call("list_games"), call("get_game_config", {{"gameId", "other"}})},
          {refused(kNotRegular), refused(kNotRegular)},
@@ -233,12 +225,14 @@ TEST(SpecialFiles, StartUpTakesThemForUnreadableFiles) {
         const Path file = root.root() / "config" / c.file;
         make_special(file, Kind::pipe);
         auto run = run_limited(root.root(), c.calls);
-        EXPECT_TRUE(answered(run, c.answers));
-        if (c.after.empty()) {
-            EXPECT_TRUE(is_pipe(file));
+        if (c.ended.empty()) {
+            EXPECT_TRUE(answered(run, c.answers));
         } else {
-            EXPECT_EQ(regular_file_text(file), c.after);
+            EXPECT_EQ(run.exit_code, 101);
+            EXPECT_EQ(run.stderr_text, "failed to load launcher config: \"" + c.ended + "\"\n");
+            EXPECT_EQ(run.stdout_text, "");
         }
+        EXPECT_TRUE(is_pipe(file));
     }
 }
 

@@ -1,0 +1,92 @@
+// Whole-file reads.
+//
+// Life cycle of a read:
+// - open_regular_file() opens the path without waiting (O_NONBLOCK) and keeps it only when it is a
+//   regular file: a folder answers the system's "Is a directory", anything else (a pipe, a device,
+//   a terminal) "Not a regular file", before a byte is read;
+// - append_rest_of_file() reserves room for the file's size once and reads it to its end (files
+//   that report no size, as under /proc, are read to their end all the same);
+// - the caller closes it. read_text_file() then refuses what is not valid UTF-8.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "base/unicode_text.h"
+#include "platform/fs.h"
+#include "platform/fs_posix_internal.h"
+
+namespace orvane::platform {
+
+namespace posix {
+
+Status append_rest_of_file(int fd, std::string& out) {
+    // Room for the whole file up front: growing by doubling would hold it up to three times.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(out.size() + static_cast<std::size_t>(st.st_size) + 1);
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno_error();
+        }
+        if (n == 0)
+            return ok_status();
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// A pipe or a device where a file belongs would hold the thread for good (no writer, a terminal)
+// or never end (/dev/zero).
+Expected<int> open_regular_file(const Path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno_error();
+    struct stat st {};
+    std::optional<Error> refused;
+    if (::fstat(fd, &st) != 0)
+        refused = errno_error();
+    else if (S_ISDIR(st.st_mode))
+        refused = Error{system_error_text(EISDIR)};
+    else if (!S_ISREG(st.st_mode))
+        refused = Error{kNotARegularFile};
+    if (refused) {
+        ::close(fd);
+        return *refused;
+    }
+    return fd;
+}
+
+}  // namespace posix
+
+using posix::append_rest_of_file;
+using posix::open_regular_file;
+
+Status append_file_bytes(const Path& path, std::string& out) {
+    ORVANE_TRY_LET(fd, open_regular_file(path, O_RDONLY));
+    Status read = append_rest_of_file(fd, out);
+    ::close(fd);
+    return read;
+}
+
+Expected<std::string> read_file_bytes(const Path& path) {
+    std::string data;
+    ORVANE_TRY(append_file_bytes(path, data));
+    return data;
+}
+
+Expected<std::string> read_text_file(const Path& path) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes)
+        return bytes;
+    if (!is_valid_utf8(*bytes))
+        return Error{"stream did not contain valid UTF-8"};
+    return bytes;
+}
+
+}  // namespace orvane::platform
