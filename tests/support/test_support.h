@@ -58,6 +58,8 @@ private:
 
 void write_text(const Path& path, const std::string& text);  // creates parent folders
 std::string read_text(const Path& path);
+// The names of the entries of `dir`, sorted.
+std::vector<std::string> names_in(const Path& dir);
 
 struct HarnessRun {
     int exit_code = -1;

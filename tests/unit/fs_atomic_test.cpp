@@ -22,15 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::hold_at_each_system_call;
+using testing::names_in;
 using testing::read_text;
 using testing::write_text;
-
-std::vector<std::string> names_in(const Path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Held between any two of its steps, a replacement leaves the old file whole; the new one appears
 // whole, at once, and stays.

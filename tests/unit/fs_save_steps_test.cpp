@@ -4,7 +4,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AtStop;
+using testing::names_in;
 using testing::read_text;
 using testing::write_text;
 
@@ -128,13 +128,6 @@ TEST(SaveSteps, TextIsSyncedBeforeTheNameOrTheLengthChanges) {
             GTEST_SKIP() << "this machine does not let a process trace its child";
         EXPECT_EQ(steps, c.steps);
     }
-}
-
-std::vector<std::string> names_in(const Path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Another launcher sweeps the leftovers of killed writers (at its start, before each of its saves)
