@@ -83,7 +83,7 @@ Expected<SessionState> session_state_from_text(std::string_view text) {
 }
 
 SessionState load_session_hint() {
-    auto text = platform::read_text_file(session_hint_file_path());
+    auto text = platform::read_text_file_locked(session_hint_file_path());
     if (!text)
         return default_session_state();
     auto state = session_state_from_text(*text);

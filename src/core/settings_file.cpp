@@ -128,7 +128,7 @@ Expected<LauncherConfig> load_launcher_config_file() {
         }
     }
 
-    auto text = platform::read_text_file(launcher_config_file_path());
+    auto text = platform::read_text_file_locked(launcher_config_file_path());
     if (!text) {
         LauncherConfig defaults = default_launcher_config();
         auto encoded = encode_launcher_config(defaults);

@@ -31,6 +31,9 @@ Expected<std::string> read_file_bytes(const Path& path);
 Status append_file_bytes(const Path& path, std::string& out);
 // Read whole as UTF-8; invalid UTF-8 is an error.
 Expected<std::string> read_text_file(const Path& path);
+// read_text_file for a file the launcher saves and reads back (the settings, the session hint):
+// waits, a few seconds at most, for a rewrite in place of it to end, then reads it as it is.
+Expected<std::string> read_text_file_locked(const Path& path);
 
 // Create or truncate, then write everything (no temporary file). Never waits on a pipe.
 Status write_file(const Path& path, std::string_view bytes);
@@ -51,6 +54,8 @@ Status write_file(const Path& path, std::string_view bytes);
 // full volume, a quota, the size limit, an error midway, a failed sync) answers the first error
 // and puts the old text back, or leaves the new one whole where the old one's room is gone. A
 // power loss during such a save can leave a text of several blocks part old, part new.
+// Rewrites in place of one file (by two launchers) take turns: one waits a few seconds at most for
+// the other, then answers the system's text for a lock taken ("Resource temporarily unavailable").
 Status write_file_atomic(const Path& path, std::string_view bytes);
 // Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
 // No link is followed at the target: a link found there is an error and stays as it is.

@@ -3,7 +3,10 @@
 // takes no new file, a file mounted on its own).
 //
 // Life cycle of a rewrite in place:
-// - the file is opened for reading and writing and its old text read whole, to be put back;
+// - the file is opened for reading and writing and locked (flock, exclusive) until it is closed:
+//   another launcher's rewrite of it is waited for, a few seconds at most, so two never cut each
+//   other's text, and the start's reads of the settings and the hint wait for this one;
+// - its old text is read whole, to be put back;
 // - a save larger than the file-size limit allows is refused before anything changes;
 // - the room for the new text is taken first (reserved, or taken by blanks after the old text): a
 //   full volume or a quota refuses it while the file still reads as before;
@@ -15,12 +18,14 @@
 // Between any two system calls the file reads as the old text or the new one, either perhaps
 // followed by blanks.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "platform/fs.h"
 #include "platform/fs_posix_internal.h"
@@ -100,11 +105,31 @@ Status put_back_in_place(int fd, std::string_view text) {
 
 }  // namespace
 
+// Polled rather than waited for in the kernel, so the wait has an end: 500 tries 10 ms apart.
+FileLock wait_for_file_lock(int fd, int operation) {
+    constexpr int kTries = 500;
+    const timespec pause{0, 10'000'000};
+    for (int tried = 1;; ++tried) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return FileLock::held;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return FileLock::unsupported;
+        if (tried == kTries)
+            return FileLock::taken_elsewhere;
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 // A save that fails puts the old text back (when its room can be had again; otherwise the new text
 // stays whole) and answers the first error.
 Status overwrite_in_place(const Path& path, std::string_view bytes) {
     // Read as well: a file whose old bytes cannot be kept is not rewritten.
     ORVANE_TRY_LET(fd, open_regular_file(path, O_RDWR | O_NOFOLLOW));
+    // Held until the close; a file system without locks is rewritten unlocked.
+    if (wait_for_file_lock(fd, LOCK_EX) == FileLock::taken_elsewhere) {
+        ::close(fd);
+        return Error{system_error_text(EWOULDBLOCK)};
+    }
     struct stat before {};
     const mode_t kept_mode = ::fstat(fd, &before) == 0 ? before.st_mode & 07777 : 0;
     std::string old;

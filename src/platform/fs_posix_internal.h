@@ -69,7 +69,13 @@ struct RenameOutcome {
 RenameOutcome replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
                                         const std::function<Status(int fd)>& fill);
 
-// Rewrites an existing file where it stands.
+// Rewrites an existing file where it stands, under an exclusive lock on it.
 Status overwrite_in_place(const Path& path, std::string_view bytes);
+
+// How a wait for the lock on a file rewritten in place ended.
+enum class FileLock { held, taken_elsewhere, unsupported };
+// Takes flock `operation` (LOCK_SH or LOCK_EX) on `fd`, waiting a few seconds at most while
+// another holds it. A file system without locks answers unsupported.
+FileLock wait_for_file_lock(int fd, int operation);
 
 }  // namespace orvane::platform::posix

@@ -7,7 +7,11 @@
 // - append_rest_of_file() reserves room for the file's size once and reads it to its end (files
 //   that report no size, as under /proc, are read to their end all the same);
 // - the caller closes it. read_text_file() then refuses what is not valid UTF-8.
+// read_text_file_locked(), for the files the launcher saves and reads back at its start, takes a
+// shared lock (flock) on the file between the open and the read, so that a rewrite in place of it
+// (which holds the exclusive one) is waited for; the close lets it go.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,13 +84,29 @@ Expected<std::string> read_file_bytes(const Path& path) {
     return data;
 }
 
-Expected<std::string> read_text_file(const Path& path) {
-    auto bytes = read_file_bytes(path);
-    if (!bytes)
-        return bytes;
-    if (!is_valid_utf8(*bytes))
+namespace {
+
+Expected<std::string> valid_utf8(Expected<std::string> bytes) {
+    if (bytes && !is_valid_utf8(*bytes))
         return Error{"stream did not contain valid UTF-8"};
     return bytes;
+}
+
+}  // namespace
+
+Expected<std::string> read_text_file(const Path& path) { return valid_utf8(read_file_bytes(path)); }
+
+Expected<std::string> read_text_file_locked(const Path& path) {
+    ORVANE_TRY_LET(fd, open_regular_file(path, O_RDONLY));
+    // A lock held past the wait is read through: a refused read would have the start write its
+    // defaults over the file.
+    (void)posix::wait_for_file_lock(fd, LOCK_SH);
+    std::string bytes;
+    Status read = append_rest_of_file(fd, bytes);
+    ::close(fd);
+    if (!read)
+        return Error{read.error()};
+    return valid_utf8(std::move(bytes));
 }
 
 }  // namespace orvane::platform

@@ -77,11 +77,28 @@ std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
     });
 }
 
-bool entering_a_call_beyond_memory(pid_t child) {
+std::optional<EnteredCall> entered_call(pid_t child) {
     __ptrace_syscall_info info{};
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+        return std::nullopt;
+    EnteredCall call;
+    call.number = static_cast<long>(info.entry.nr);
+    for (std::size_t i = 0; i < call.args.size(); ++i) call.args[i] = info.entry.args[i];
+    return call;
+}
+
+std::string file_of_descriptor(pid_t child, std::uint64_t fd) {
+    const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    return n < 0 ? std::string() : std::string(target, static_cast<std::size_t>(n));
+}
+
+bool entering_a_call_beyond_memory(pid_t child) {
+    const auto call = entered_call(child);
+    if (!call)
         return false;
-    switch (static_cast<long>(info.entry.nr)) {
+    switch (call->number) {
         case SYS_mmap:
         case SYS_munmap:
         case SYS_mprotect:

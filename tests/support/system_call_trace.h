@@ -3,6 +3,8 @@
 // it at one, or to make one fail.
 #include <sys/types.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +32,16 @@ TracedAnswer trace_answered_step(const std::function<std::string()>& step,
 
 std::optional<int> hold_at_each_system_call(const std::function<void()>& step,
                                             const std::function<void()>& at_each_stop);
+
+// The call a held child is entering, with its arguments; nothing when it is returning from one.
+struct EnteredCall {
+    long number = -1;
+    std::array<std::uint64_t, 6> args{};
+};
+std::optional<EnteredCall> entered_call(pid_t child);
+
+// The file that descriptor `fd` of the held child names ("... (deleted)" once it has no name).
+std::string file_of_descriptor(pid_t child, std::uint64_t fd);
 
 // Whether the held child is entering a system call other than one that only manages its memory
 // (mmap, brk and the like, whose number varies from run to run, under the sanitizers most of all):
