@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "core/session_hint.h"
@@ -52,8 +51,8 @@ std::string lines_of(const std::vector<Json>& calls) {
 // every such run has process id 1. Exits with kNamespaceRefused when the machine refuses one.
 HarnessRun run_harness_as_first_process(const Path& cwd, const std::vector<Json>& calls) {
     return testing::run_program_with(ORVANE_HARNESS_PATH, cwd, lines_of(calls), {}, {}, [] {
-        if (::unshare(CLONE_NEWPID) != 0) {
-            const std::string text = std::string("refused: unshare: ") + std::strerror(errno);
+        if (const std::string refused = testing::unshare_own(CLONE_NEWPID); !refused.empty()) {
+            const std::string text = "refused: " + refused;
             (void)!::write(2, text.data(), text.size());
             ::_exit(kNamespaceRefused);
         }
