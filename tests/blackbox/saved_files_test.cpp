@@ -277,11 +277,12 @@ TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
 // carry an attribute of their own keep both through the start-up's write-back and the saves, on
 // the rename way and in place; the file's group keeps its own rights, not the list's mask.
 TEST(SavedFiles, AccessListsAndAttributesSurviveTheSaves) {
-    const std::string shared = testing::access_list_value({{testing::kUserObj, 6},
-                                                           {testing::kUser, 6, 4321},
-                                                           {testing::kGroupObj, 4},
-                                                           {testing::kMask, 6},
-                                                           {testing::kOther, 0}});
+    const std::string shared =
+        testing::access_list_value({{testing::kUserObj, 6},
+                                    {testing::kUser, 6, testing::user_an_access_list_can_name(4321)},
+                                    {testing::kGroupObj, 4},
+                                    {testing::kMask, 6},
+                                    {testing::kOther, 0}});
     struct Case {
         const char* name;
         bool linked;  // a second name outside config/: rewritten in place
