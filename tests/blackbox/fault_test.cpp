@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,29 +153,13 @@ TEST(Faults, KilledWritesLeaveWholeFilesAndNoTemporaries) {
     std::cout << "kills: " << kills << ", files checked: " << files_checked << std::endl;
 }
 
+// What a file holds against what it held: "old", or its size and start.
+std::string compared_with(const std::string& now, const std::string& old) {
+    return now == old ? "old" : std::to_string(now.size()) + " bytes: " + now.substr(0, 60);
+}
+
 // A small file system of its own: writes fail with the system's message and keep the old files.
 TEST(Faults, FullDiskFailsWritesAndKeepsTheOldFiles) {
-    TempDir mount_point;
-    if (geteuid() != 0 || mount("orvane-full", mount_point.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here";
-    }
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{mount_point.path()};
-    const fs::path r = mount_point.path() / "root";
-    for (const char* dir : {"src-desktop", "config"}) fs::create_directories(r / dir);
-    ASSERT_EQ(run_harness(r, {call("session_store_secure", {{"rememberMe", true}})}).exit_code, 0);
-    const std::string settings = read_text(r / "config" / "launcher.config.json");
-    const std::string hint = read_text(r / "config" / "session.hint.json");
-    {
-        int fd = open((r / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {}
-        close(fd);
-    }
-
     const std::string full = "No space left on device";
     struct Row {
         Json call;
@@ -186,22 +169,44 @@ TEST(Faults, FullDiskFailsWritesAndKeepsTheOldFiles) {
         {call("update_launcher_settings", {{"partialSettings", {{"theme", "light"}}}}), full},
         {call("session_store_secure", {{"rememberMe", false}, {"loginHint", "p@orvane.example"}}), full},
     };
-    std::vector<Json> calls;
-    for (const auto& row : rows) calls.push_back(row.call);
-    auto run = run_harness(r, calls);
-    ASSERT_EQ(run.answers.size(), rows.size()) << run.stderr_text;
+    TempDir mount_point;
+    const fs::path r = mount_point.path() / "root";
+    // The volume lives in a child's mount table; its report comes back as JSON.
+    const std::string seen = testing::run_in_child([&] {
+        std::string refused = testing::mount_in_own_namespace({});
+        if (refused.empty())
+            refused = testing::mount_file_system(mount_point.path(), "tmpfs", "size=256k");
+        if (!refused.empty())
+            return "refused: " + refused;
+        for (const char* dir : {"src-desktop", "config"}) fs::create_directories(r / dir);
+        Json report;
+        report["first"] = run_harness(r, {call("session_store_secure", {{"rememberMe", true}})}).exit_code;
+        const std::string settings = read_text(r / "config" / "launcher.config.json");
+        const std::string hint = read_text(r / "config" / "session.hint.json");
+        testing::fill_volume(r / "filler");
+        std::vector<Json> calls;
+        for (const auto& row : rows) calls.push_back(row.call);
+        auto run = run_harness(r, calls);
+        report["answers"] = run.answers;
+        report["stderr"] = run.stderr_text;
+        report["settings"] = compared_with(read_text(r / "config" / "launcher.config.json"), settings);
+        report["hint"] = compared_with(read_text(r / "config" / "session.hint.json"), hint);
+        report["temporaries"] = temporaries(r / "config");
+        return report.dump();
+    });
+    if (seen.rfind("refused: ", 0) == 0)
+        GTEST_SKIP() << "this machine lets the test mount nothing of its own (" << seen.substr(9) << ")";
+    const Json report = Json::parse(seen);
+    ASSERT_EQ(report["first"], 0);
+    ASSERT_EQ(report["answers"].size(), rows.size()) << report["stderr"];
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(run.answers[i]["ok"], false) << rows[i].call;
-        EXPECT_NE(run.answers[i].value("error", "").find(rows[i].error), std::string::npos) << run.answers[i];
+        EXPECT_EQ(report["answers"][i]["ok"], false) << rows[i].call;
+        EXPECT_NE(report["answers"][i].value("error", "").find(rows[i].error), std::string::npos)
+            << report["answers"][i];
     }
-    EXPECT_EQ(read_text(r / "config" / "launcher.config.json"), settings);
-    EXPECT_EQ(read_text(r / "config" / "session.hint.json"), hint);
-    EXPECT_EQ(temporaries(r / "config"), std::vector<std::string>{});
-}
-
-// What a file holds against what it held: "old", or its size and start.
-std::string compared_with(const std::string& now, const std::string& old) {
-    return now == old ? "old" : std::to_string(now.size()) + " bytes: " + now.substr(0, 60);
+    EXPECT_EQ(report["settings"], "old");
+    EXPECT_EQ(report["hint"], "old");
+    EXPECT_EQ(report["temporaries"], Json::array());
 }
 
 // On a full volume of the test's own every save keeps the old file: the start-up write-back (its

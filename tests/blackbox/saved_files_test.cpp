@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "core/session_hint.h"
@@ -52,8 +51,8 @@ std::string lines_of(const std::vector<Json>& calls) {
 // every such run has process id 1. Exits with kNamespaceRefused when the machine refuses one.
 HarnessRun run_harness_as_first_process(const Path& cwd, const std::vector<Json>& calls) {
     return testing::run_program_with(ORVANE_HARNESS_PATH, cwd, lines_of(calls), {}, {}, [] {
-        if (::unshare(CLONE_NEWPID) != 0) {
-            const std::string text = std::string("refused: unshare: ") + std::strerror(errno);
+        if (const std::string refused = testing::unshare_own(CLONE_NEWPID); !refused.empty()) {
+            const std::string text = "refused: " + refused;
             (void)!::write(2, text.data(), text.size());
             ::_exit(kNamespaceRefused);
         }
@@ -278,11 +277,12 @@ TEST(SavedFiles, LinksToWhatIsNotARegularFileAreWrittenThrough) {
 // carry an attribute of their own keep both through the start-up's write-back and the saves, on
 // the rename way and in place; the file's group keeps its own rights, not the list's mask.
 TEST(SavedFiles, AccessListsAndAttributesSurviveTheSaves) {
-    const std::string shared = testing::access_list_value({{testing::kUserObj, 6},
-                                                           {testing::kUser, 6, 4321},
-                                                           {testing::kGroupObj, 4},
-                                                           {testing::kMask, 6},
-                                                           {testing::kOther, 0}});
+    const std::string shared =
+        testing::access_list_value({{testing::kUserObj, 6},
+                                    {testing::kUser, 6, testing::user_an_access_list_can_name(4321)},
+                                    {testing::kGroupObj, 4},
+                                    {testing::kMask, 6},
+                                    {testing::kOther, 0}});
     struct Case {
         const char* name;
         bool linked;  // a second name outside config/: rewritten in place

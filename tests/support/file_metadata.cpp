@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace orvane::testing {
 
@@ -18,6 +19,15 @@ void append_little_endian(std::string& out, std::uint32_t value, int bytes) {
 }
 
 }  // namespace
+
+std::uint32_t user_an_access_list_can_name(std::uint32_t id) {
+    std::ifstream map("/proc/self/uid_map");
+    std::uint64_t inside = 0, outside = 0, count = 0;
+    while (map >> inside >> outside >> count)
+        if (id >= inside && id - inside < count)
+            return id;
+    return ::geteuid();
+}
 
 std::string access_list_value(const std::vector<AccessEntry>& entries) {
     std::string value;

@@ -22,6 +22,10 @@ inline constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, 
 inline constexpr const char* kAccessListAttribute = "system.posix_acl_access";
 inline constexpr const char* kDefaultListAttribute = "system.posix_acl_default";
 
+// `id` where this process's user namespace maps it, else the process's own user id: in a user
+// namespace that maps one id (as a user's test phase has) an access list can name no other user.
+std::uint32_t user_an_access_list_can_name(std::uint32_t id);
+
 // The value of system.posix_acl_access (or _default) for `entries`, which are in the kernel's order:
 // by tag, then by id.
 std::string access_list_value(const std::vector<AccessEntry>& entries);

@@ -1,15 +1,19 @@
 #include "support/process_runner.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace orvane::testing {
 namespace {
@@ -18,6 +22,31 @@ constexpr uid_t kNobody = 65534;
 
 // The step that a machine refused, with the system's text.
 std::string failed(const std::string& step) { return step + ": " + std::strerror(errno); }
+
+bool write_proc_file(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// The flags a remount of the mount at `target` must keep: inside a user namespace the kernel
+// refuses one that would clear nosuid, nodev, noexec or the atime rule of the mount it copies.
+unsigned long kept_mount_flags(const Path& target) {
+    struct statvfs st {};
+    if (statvfs(target.c_str(), &st) != 0)
+        return 0;
+    unsigned long flags = 0;
+    const std::pair<unsigned long, unsigned long> kept[] = {{ST_NOSUID, MS_NOSUID},         {ST_NODEV, MS_NODEV},
+                                                            {ST_NOEXEC, MS_NOEXEC},         {ST_NOATIME, MS_NOATIME},
+                                                            {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+    for (const auto& [seen, flag] : kept)
+        if (st.f_flag & seen)
+            flags |= flag;
+    return flags;
+}
 
 int wait_for(pid_t pid) {
     int status = 0;
@@ -60,8 +89,15 @@ std::string run_child(const std::function<std::string()>& work, bool unprivilege
 }  // namespace
 
 void drop_root_rights() {
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
+        // A user keeps its ids; what a user namespace of its own lent it goes (a plain user holds
+        // nothing, and giving up nothing succeeds).
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capset, &header, none) != 0)
+            _exit(126);
         return;
+    }
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
         _exit(126);
 }
@@ -83,9 +119,26 @@ std::string run_unprivileged(const std::function<std::string()>& work) { return 
 
 std::string run_in_child(const std::function<std::string()>& work) { return run_child(work, false); }
 
-std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
-    if (unshare(CLONE_NEWNS) != 0)
+std::string unshare_own(int flags) {
+    if (unshare(flags) == 0)
+        return "";
+    if (errno != EPERM || geteuid() == 0)
         return failed("unshare");
+    // Mapped to themselves, the ids stay the user's inside: a test that needs real root still
+    // sees a user, and the files it makes are the user's.
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | flags) != 0)
+        return failed("unshare");
+    if (!write_proc_file("/proc/self/uid_map", uid + " " + uid + " 1") ||
+        !write_proc_file("/proc/self/setgroups", "deny") ||
+        !write_proc_file("/proc/self/gid_map", gid + " " + gid + " 1"))
+        return failed("user namespace ids");
+    return "";
+}
+
+std::string mount_in_own_namespace(const std::vector<BindMount>& mounts) {
+    if (std::string refused = unshare_own(CLONE_NEWNS); !refused.empty())
+        return refused;
     // Mounts made from here on must not propagate back into the namespace the test came from.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return failed("mount private");
@@ -96,7 +149,8 @@ std::string make_bind_mounts(const std::vector<BindMount>& mounts) {
     for (const auto& m : mounts) {
         if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return failed("mount --bind");
-        if (m.read_only && mount(nullptr, m.target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        if (m.read_only && mount(nullptr, m.target.c_str(), nullptr,
+                                 MS_BIND | MS_REMOUNT | MS_RDONLY | kept_mount_flags(m.target), nullptr) != 0) {
             return failed("mount -o remount,ro");
         }
     }

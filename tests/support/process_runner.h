@@ -19,11 +19,18 @@ void give_to_unprivileged_user(const Path& path);
 // (caches of the environment, say) must not reach the test process.
 std::string run_in_child(const std::function<std::string()>& work);
 
-// Drops root's rights in the calling process, which must be a child of the test.
+// Drops root's rights in the calling process, which must be a child of the test: root becomes the
+// unprivileged user; a user gives up what a user namespace of its own lent it (unshare_own).
 void drop_root_rights();
 
 // Runs `work` in a child process that has dropped root's rights and gives back its text.
 std::string run_unprivileged(const std::function<std::string()>& work);
+
+// Gives the calling process the namespaces `flags` names (CLONE_NEWNS, CLONE_NEWPID); where only
+// root may have them, a user has them inside a user namespace of its own, keeping its ids and
+// holding there the rights to mount until drop_root_rights (or the start of a program) ends them.
+// Call it in a child that has one thread. Gives the system's text when refused, else an empty text.
+std::string unshare_own(int flags);
 
 // A bind mount of `source` on `target`, as containers mount a single file.
 struct BindMount {

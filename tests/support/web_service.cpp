@@ -261,7 +261,9 @@ struct RawHttpServer::Impl {
     std::atomic<bool> stop{false};
     std::thread thread;
     mutable std::mutex mutex;
+    mutable std::condition_variable ended_cv;
     std::vector<std::string> raw;
+    std::vector<RawExchange> ended;
 
     void run() {
         while (!stop) {
@@ -281,16 +283,21 @@ struct RawHttpServer::Impl {
                 sent += static_cast<std::size_t>(n);
             }
             // Silent from here on; whatever the client still sends is dropped.
-            while (keep_open && !stop) {
+            bool client_went_first = false;
+            while (keep_open && !stop && !client_went_first) {
                 pollfd c{client, POLLIN, 0};
                 if (poll(&c, 1, 50) <= 0)
                     continue;
                 char buf[4096];
-                if (recv(client, buf, sizeof buf, 0) <= 0)
-                    break;
+                client_went_first = recv(client, buf, sizeof buf, 0) <= 0;
             }
             shutdown(client, SHUT_RDWR);
             close(client);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ended.push_back({request, client_went_first});
+            }
+            ended_cv.notify_all();
         }
     }
 };
@@ -320,6 +327,13 @@ std::string RawHttpServer::base_url() const {
 std::vector<std::string> RawHttpServer::raw_requests() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->raw;
+}
+
+std::vector<RawExchange> RawHttpServer::ended_exchanges(std::size_t count) const {
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->ended_cv.wait_for(lock, std::chrono::seconds(60), [&] { return impl_->ended.size() >= count; });
+    return {impl_->ended.begin(),
+            impl_->ended.begin() + static_cast<std::ptrdiff_t>(std::min(count, impl_->ended.size()))};
 }
 
 struct TlsIdentity::Impl {

@@ -53,6 +53,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One connection a RawHttpServer served, once it ended.
+struct RawExchange {
+    std::string request;
+    bool client_went_first = false;  // the client ended it while the server still held it open
+};
+
 // Answers every connection with the same bytes, then closes it; keeps each raw request. With
 // `keep_open` it stays silent after the bytes until the client goes (or the server stops).
 class RawHttpServer {
@@ -64,6 +70,9 @@ public:
 
     std::string base_url() const;
     std::vector<std::string> raw_requests() const;
+    // The first `count` connections once they have ended, which a client's answer may come before;
+    // waits for them, bounded only against a hang, and gives fewer when they never came.
+    std::vector<RawExchange> ended_exchanges(std::size_t count) const;
 
     struct Impl;
 
@@ -143,6 +152,10 @@ struct ProxyTunnelFailure {
     std::string reply;
     bool stays_silent;  // keeps the connection open after the reply
 };
+// The client's time-out before a proxy that stays silent. Only a time-out ends that exchange, so
+// its length changes no outcome; this one leaves a busy machine time to reach the proxy. Before a
+// proxy that closes, a client keeps its default time-out: a close is not told from silence by speed.
+inline constexpr long kSilentProxyTimeoutMs = 1000;
 inline const std::vector<ProxyTunnelFailure> kProxyTunnelFailures = {
     {"established, then closed", "HTTP/1.1 200 Connection established\r\n\r\n", false},
     {"established, then silent", "HTTP/1.1 200 Connection established\r\n\r\n", true},

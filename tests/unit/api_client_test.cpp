@@ -284,7 +284,7 @@ TEST(Executor, AProxyThatOpensNoTunnelIsATransportFailure) {
         auto state = make_api_state(testing::refused_https_base_url());
         if (proxy_case.stays_silent) {
             ApiRequestOptions options;
-            options.timeout_ms = 300;
+            options.timeout_ms = testing::kSilentProxyTimeoutMs;
             auto envelope = execute_api_request(*state, "GET", "/api/me", std::nullopt, std::nullopt, options);
             ASSERT_TRUE(envelope);
             EXPECT_EQ(envelope->dump(), timeout);
@@ -293,6 +293,7 @@ TEST(Executor, AProxyThatOpensNoTunnelIsATransportFailure) {
             ASSERT_TRUE(envelope) << envelope.error();
             EXPECT_EQ(envelope->dump(), unreachable);
         }
+        EXPECT_EQ(proxy.ended_exchanges(1).size(), 1u);
         EXPECT_EQ(proxy.raw_requests().size(), 1u);
     }
 }

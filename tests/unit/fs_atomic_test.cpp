@@ -208,7 +208,7 @@ TEST(AtomicWrite, FileMountedOnItsOwnIsRewrittenInPlace) {
 struct InPlaceCase {
     const char* name;
     const char* type;     // of the volume
-    std::string options;  // of its mount; its root stays closed to the writer
+    std::string options;  // of its mount; its mode closes its root to the writer, whoever that is
     bool fill;            // filled by the writer's user before the save
     rlim_t size_limit;    // the writer's RLIMIT_FSIZE; 0: none
     std::size_t old_size, new_size;
@@ -303,7 +303,7 @@ void expect_rewrite_in_place(const InPlaceCase& c) {
 // reserve, a refusal comes before any old byte changes.
 TEST(AtomicWrite, InPlaceRewriteThatCannotCompleteKeepsTheOldBytes) {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::string small = "size=64k,mode=0755", large = "size=1m,mode=0755", ramfs = "mode=0755";
+    const std::string small = "size=64k,mode=0555", large = "size=1m,mode=0555", ramfs = "mode=0555";
     const std::string full = "No space left on device", too_large = "File too large";
     const InPlaceCase cases[] = {
         {"full volume, growing by a page", "tmpfs", small, true, 0, 100, page + 100, full, true},
@@ -326,7 +326,7 @@ TEST(AtomicWrite, InPlaceRewriteOverAFullQuotaKeepsTheOldBytes) {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const InPlaceCase quota = {"full quota",
                                "tmpfs",
-                               "size=1m,mode=0755,usrquota,usrquota_block_hardlimit=64k",
+                               "size=1m,mode=0555,usrquota,usrquota_block_hardlimit=64k",
                                true,
                                0,
                                100,

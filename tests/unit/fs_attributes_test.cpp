@@ -23,8 +23,9 @@ using testing::names_in;
 // Another user may read and write; the file's group only reads, though the mask (and so the
 // permission bits' group part) allows writing.
 const std::vector<testing::AccessEntry> kSharedWithAnotherUser = {
-    {testing::kUserObj, 6}, {testing::kUser, 6, 4321}, {testing::kGroupObj, 4},
-    {testing::kMask, 6},    {testing::kOther, 4},
+    {testing::kUserObj, 6},  {testing::kUser, 6, testing::user_an_access_list_can_name(4321)},
+    {testing::kGroupObj, 4}, {testing::kMask, 6},
+    {testing::kOther, 4},
 };
 
 struct Kept {

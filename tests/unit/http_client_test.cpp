@@ -75,11 +75,14 @@ TEST(HttpClient, ConnectionClosedAfterTheHeadersIsAResponse) {
 
 TEST(HttpClient, AProxyThatOpensNoTunnelGivesNoResponse) {
     // Only the service's own header section is a response; the proxy's answer to CONNECT is not.
+    // A proxy that closes ends the exchange before any time-out could; a silent one, only the
+    // client's time-out ends.
     for (const auto& proxy_case : testing::kProxyTunnelFailures) {
         SCOPED_TRACE(proxy_case.name);
         RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
         testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
-        auto client = platform::make_http_client(300);
+        auto client = platform::make_http_client(proxy_case.stays_silent ? testing::kSilentProxyTimeoutMs
+                                                                         : platform::kDefaultTimeoutMs);
         ASSERT_TRUE(client);
         platform::HttpRequest request;
         request.method = "GET";
@@ -90,8 +93,11 @@ TEST(HttpClient, AProxyThatOpensNoTunnelGivesNoResponse) {
                                     << std::get<platform::HttpResponse>(outcome).status;
         EXPECT_EQ(failure->timed_out, proxy_case.stays_silent) << failure->description;
         EXPECT_TRUE(failure->connect_failed) << failure->description;
-        ASSERT_EQ(proxy.raw_requests().size(), 1u);
-        EXPECT_EQ(proxy.raw_requests()[0].rfind("CONNECT 127.0.0.1:", 0), 0u) << proxy.raw_requests()[0];
+        const auto exchanges = proxy.ended_exchanges(1);
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0].client_went_first, proxy_case.stays_silent);
+        EXPECT_EQ(exchanges[0].request.rfind("CONNECT 127.0.0.1:", 0), 0u) << exchanges[0].request;
+        EXPECT_EQ(proxy.raw_requests().size(), 1u);
     }
 }
 

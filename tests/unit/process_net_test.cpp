@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -152,7 +153,9 @@ TEST(TcpConnectProbe, AnUnansweredConnectGivesFalseAfterTheTimeOut) {
         ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         fillers.push_back(fd);
     }
-    ::usleep(50000);
+    // The first of them fills the queue once its handshake is through; the others wait unanswered.
+    pollfd first{fillers[0], POLLOUT, 0};
+    EXPECT_EQ(::poll(&first, 1, 30000), 1);
     EXPECT_FALSE(tcp_connect_probe("127.0.0.1", full.port(), std::chrono::milliseconds(100)));
     for (int fd : fillers) ::close(fd);
 }

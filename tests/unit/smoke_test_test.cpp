@@ -100,7 +100,10 @@ TEST(SmokeTest, TransportFailures) {
         hang.hang = true;
         service.answer("/api/launcher/bootstrap", hang);
         auto state = make_api_state(service.base_url(), "dev");
-        auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{300, 300, 300});
+        // Only the check that meets silence has a short time-out; the others must be answered.
+        SmokeTestTimeouts timeouts;
+        timeouts.bootstrap_ms = 300;
+        auto result = orvane_api_smoke_test(*state, timeouts);
         ASSERT_TRUE(result);
         auto checks = (*result)["data"]["checks"];
         EXPECT_EQ(checks[0]["status"], "ok");
@@ -115,7 +118,9 @@ TEST(SmokeTest, TransportFailures) {
         hang.hang = true;
         service.answer("/api/me", hang);
         auto state = make_api_state(service.base_url(), "dev");
-        auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{300, 300, 300});
+        SmokeTestTimeouts timeouts;
+        timeouts.me_ms = 300;
+        auto result = orvane_api_smoke_test(*state, timeouts);
         ASSERT_TRUE(result);
         auto checks = (*result)["data"]["checks"];
         EXPECT_EQ(checks[1]["status"], "ok");
@@ -129,8 +134,10 @@ TEST(SmokeTest, AProxyThatOpensNoTunnelLeavesTheServiceUnreachable) {
         RawHttpServer proxy(proxy_case.reply, "127.0.0.1", proxy_case.stays_silent);
         testing::ScopedEnv env(testing::https_proxy_env(proxy.base_url()));
         const std::string base = testing::refused_https_base_url();
-        auto state = make_api_state(base, "dev", "development", 300);
-        auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{300, 300, 300});
+        // A short time-out only where silence can end only by one.
+        const long timeout = proxy_case.stays_silent ? testing::kSilentProxyTimeoutMs : platform::kDefaultTimeoutMs;
+        auto state = make_api_state(base, "dev", "development", timeout);
+        auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{timeout, timeout, timeout});
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ((*result)["data"]["apiBaseUrl"], base);
         for (const auto& c : (*result)["data"]["checks"]) {
@@ -139,6 +146,7 @@ TEST(SmokeTest, AProxyThatOpensNoTunnelLeavesTheServiceUnreachable) {
             EXPECT_EQ(rest.dump(), Json({{"status", "unreachable"}, {"message", "API unreachable"}}).dump())
                 << c["name"];
         }
+        EXPECT_EQ(proxy.ended_exchanges(3).size(), 3u);
         EXPECT_EQ(proxy.raw_requests().size(), 3u);
 
         auto health = dispatch(*state, "api_health_check");
@@ -180,7 +188,7 @@ TEST(SmokeTest, UnreadBodiesDoNotHoldTheChecks) {
     // The base URL and /api/me promise a body that never comes; their checks only need the status.
     RawHttpServer raw("HTTP/1.1 401 Unauthorized\r\nContent-Length: 1000\r\n\r\n{");
     auto state = make_api_state(raw.base_url(), "dev");
-    auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{5000, 300, 5000});
+    auto result = orvane_api_smoke_test(*state, SmokeTestTimeouts{5000, 5000, 5000});
     ASSERT_TRUE(result);
     auto checks = (*result)["data"]["checks"];
     EXPECT_EQ(checks[0].dump(), check("apiBaseUrlReachable", "ok", 401).dump());
