@@ -27,7 +27,8 @@ if [[ $(id -u) -eq 0 ]] && unshare -n sh -c 'ip link set lo up' 2>/dev/null; the
   exec unshare -n sh -c 'ip link set lo up && exec "$0"' "$here/scripts/test-phase.sh"
 fi
 # A user has one inside a user namespace of its own: root there only to bring up the loopback
-# interface, then mapped back to itself, so the tests see the user they run as.
+# interface, then mapped back to itself, so the tests see the user they run as. No other user's id
+# is mapped there (files of others show as nobody's, an access list names no other user).
 if [[ $(id -u) -ne 0 ]] &&
   unshare -rn sh -c 'ip link set lo up && exec unshare --map-user="$0" --map-group="$1" true' "$(id -u)" "$(id -g)" 2>/dev/null; then
   echo "== test phase in a network namespace with only the loopback interface (in a user namespace)"
