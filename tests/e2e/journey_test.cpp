@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "demo_run.h"
 #include "e2e_support.h"
 #include "support/test_support.h"
 #include "support/web_service.h"
@@ -42,71 +43,6 @@ struct Account {
 };
 const Account kDemo{"demo", "orvane-demo"};
 const Account kAdmin{"admin", "orvane-admin"};
-
-// A demo launcher root with its game installation and a running demo service, as run-demo.sh
-// prepares them, in a folder of the test's own.
-class DemoRun {
-public:
-    DemoRun() : login_port_(free_loopback_port()), game_port_(free_loopback_port()) {
-        std::filesystem::create_directories(home_);
-    }
-    ~DemoRun() { stop_service(); }
-
-    // Runs start-demo.sh; `service_port` 0 picks any free one, else the service comes back on it.
-    bool start_service(const std::string& two_factor = "", int service_port = 0) {
-        std::vector<std::string> argv = {ORVANE_START_DEMO_PATH,
-                                         "--root",
-                                         (dir_.path() / "demo" / "root").string(),
-                                         "--port",
-                                         std::to_string(service_port),
-                                         "--login-port",
-                                         std::to_string(login_port_),
-                                         "--game-port",
-                                         std::to_string(game_port_)};
-        if (!two_factor.empty())
-            argv.insert(argv.end(), {"--two-factor", two_factor});
-        Child script(
-            argv, dir_.path(),
-            {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}},
-            dir_.path());
-        if (script.wait_for_exit(kGenerousWait) != std::optional<int>(0)) {
-            script_errors_ = script.stderr_text();
-            return false;
-        }
-        std::string out = script.stdout_text();
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        root_ = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
-        service_pid_ = std::stoi(read_file_or_empty(root_ / "demo-service.pid"));
-        service_port_ = std::stoi(read_file_or_empty(root_ / "demo-service.port"));
-        return true;
-    }
-    void stop_service() {
-        if (service_pid_ <= 0)
-            return;
-        ::kill(service_pid_, SIGTERM);
-        eventually([&] { return ::kill(service_pid_, 0) != 0; }, 10s);
-        service_pid_ = -1;
-    }
-
-    const Path& root() const { return root_; }
-    Path game() const { return root_.parent_path() / "Orvane_Aion"; }
-    const Path& home() const { return home_; }
-    const Path& dir() const { return dir_.path(); }
-    int login_port() const { return login_port_; }
-    int service_port() const { return service_port_; }
-    const std::string& script_errors() const { return script_errors_; }
-    std::string service_log() const { return read_file_or_empty(root_ / "demo-service.log"); }
-    std::string launcher_log() const { return read_file_or_empty(root_ / "logs" / "launcher.log"); }
-
-private:
-    orvane::testing::TempDir dir_;
-    Path home_ = dir_.path() / "home";
-    Path root_;
-    int login_port_, game_port_;
-    int service_port_ = 0;
-    pid_t service_pid_ = -1;
-    std::string script_errors_;
-};
 
 // What the stand-in client recorded of its start, once it has.
 std::optional<Json> client_record(const Path& folder) {

@@ -2,10 +2,10 @@
 // on one line, and no card's caption, value or pill runs into another. Measured in the real window
 // (the automation build under a private X server) on the demo service, signed in.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <memory>
 
+#include "demo_run.h"
 #include "e2e_support.h"
 #include "support/test_support.h"
 
@@ -112,23 +112,14 @@ protected:
 
     void SetUp() override {
         // The demo as the journeys run it: its own root, service and game ports.
-        Child demo({ORVANE_START_DEMO_PATH, "--root", (dir_.path() / "root").string(), "--port", "0", "--login-port",
-                    std::to_string(free_loopback_port()), "--game-port", std::to_string(free_loopback_port())},
-                   dir_.path(),
-                   {{"ORVANE_DEMO_SERVICE", ORVANE_DEMO_SERVICE_PATH}, {"ORVANE_DEMO_CLIENT", ORVANE_DEMO_CLIENT_PATH}},
-                   dir_.path());
-        ASSERT_EQ(demo.wait_for_exit(kGenerousWait), std::optional<int>(0)) << demo.stderr_text();
-        Path root = dir_.path() / "root";
-        service_pid_ = std::stoi(read_file_or_empty(root / "demo-service.pid"));
-        std::filesystem::create_directories(dir_.path() / "home");
-        page_ = std::make_unique<PageSession>(xserver_->display(), root,
-                                              window_env(dir_.path() / "home", xserver_->display()), dir_.path());
+        ASSERT_TRUE(demo_.start_service()) << demo_.script_errors();
+        page_ = std::make_unique<PageSession>(xserver_->display(), demo_.root(),
+                                              window_env(demo_.home(), xserver_->display()), demo_.dir());
         ASSERT_TRUE(page_->started()) << page_->driver_log();
     }
     void TearDown() override {
         page_.reset();
-        if (service_pid_ > 0 && ::kill(service_pid_, SIGTERM) == 0)
-            eventually([&] { return ::kill(service_pid_, 0) != 0; }, 10s);
+        demo_.stop_service();
     }
 
     Json script(const std::string& body, Json args = Json::array()) {
@@ -192,8 +183,7 @@ protected:
     }
 
     static XServer* xserver_;
-    orvane::testing::TempDir dir_;
-    pid_t service_pid_ = -1;
+    DemoRun demo_;
     std::unique_ptr<PageSession> page_;
 };
 XServer* HomeLayout::xserver_ = nullptr;
