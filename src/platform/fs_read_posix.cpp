@@ -71,12 +71,23 @@ Expected<int> open_regular_file(const Path& path, int flags) {
 using posix::append_rest_of_file;
 using posix::open_regular_file;
 
-Status append_file_bytes(const Path& path, std::string& out) {
+namespace {
+
+// `lock` LOCK_SH waits for a rewrite in place of the file before the read; 0 reads at once.
+Status append_regular_file(const Path& path, std::string& out, int lock) {
     ORVANE_TRY_LET(fd, open_regular_file(path, O_RDONLY));
+    // A lock held past the wait is read through: a refused read would have the start write its
+    // defaults over the file.
+    if (lock != 0)
+        (void)posix::wait_for_file_lock(fd, lock);
     Status read = append_rest_of_file(fd, out);
     ::close(fd);
     return read;
 }
+
+}  // namespace
+
+Status append_file_bytes(const Path& path, std::string& out) { return append_regular_file(path, out, 0); }
 
 Expected<std::string> read_file_bytes(const Path& path) {
     std::string data;
@@ -97,15 +108,8 @@ Expected<std::string> valid_utf8(Expected<std::string> bytes) {
 Expected<std::string> read_text_file(const Path& path) { return valid_utf8(read_file_bytes(path)); }
 
 Expected<std::string> read_text_file_locked(const Path& path) {
-    ORVANE_TRY_LET(fd, open_regular_file(path, O_RDONLY));
-    // A lock held past the wait is read through: a refused read would have the start write its
-    // defaults over the file.
-    (void)posix::wait_for_file_lock(fd, LOCK_SH);
     std::string bytes;
-    Status read = append_rest_of_file(fd, bytes);
-    ::close(fd);
-    if (!read)
-        return Error{read.error()};
+    ORVANE_TRY(append_regular_file(path, bytes, LOCK_SH));
     return valid_utf8(std::move(bytes));
 }
 
