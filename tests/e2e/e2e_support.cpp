@@ -164,6 +164,15 @@ XServer::~XServer() {
 
 namespace {
 
+// Windows of other programs come and go while a test walks the tree; Xlib's default handler ends the
+// whole test process on the BadWindow that follows. With this one the call just fails.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+Display* open_display(const std::string& display) {
+    XSetErrorHandler(ignore_x_error);
+    return XOpenDisplay(display.c_str());
+}
+
 std::optional<WindowInfo> describe(Display* dpy, Window w, const std::string& title) {
     char* name = nullptr;
     bool match = XFetchName(dpy, w, &name) && name && title == name;
@@ -224,7 +233,7 @@ std::optional<WindowInfo> search(Display* dpy, Window w, const std::string& titl
 
 std::optional<WindowInfo> find_window(const std::string& display, const std::string& title,
                                       std::chrono::milliseconds limit) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = open_display(display);
     if (!dpy)
         return std::nullopt;
     std::optional<WindowInfo> found;
@@ -234,7 +243,7 @@ std::optional<WindowInfo> find_window(const std::string& display, const std::str
 }
 
 double dark_share(const std::string& display, unsigned long window, int level) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = open_display(display);
     if (!dpy)
         return 0;
     XWindowAttributes attributes;
@@ -260,7 +269,7 @@ double dark_share(const std::string& display, unsigned long window, int level) {
 }
 
 std::optional<Rgb> window_pixel(const std::string& display, unsigned long window, int x, int y) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = open_display(display);
     if (!dpy)
         return std::nullopt;
     std::optional<Rgb> colour;
@@ -279,7 +288,7 @@ std::optional<Rgb> window_pixel(const std::string& display, unsigned long window
 }
 
 bool save_window_picture(const std::string& display, unsigned long window, const Path& file) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = open_display(display);
     if (!dpy)
         return false;
     bool saved = false;
@@ -307,7 +316,7 @@ bool save_window_picture(const std::string& display, unsigned long window, const
 }
 
 bool request_close(const std::string& display, unsigned long window) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = open_display(display);
     if (!dpy)
         return false;
     XEvent event{};

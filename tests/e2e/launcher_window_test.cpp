@@ -11,6 +11,9 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 
+// Last: its macros (None, Bool, Status) would reach the headers above.
+#include <X11/Xlib.h>
+
 namespace orvane::e2e {
 namespace {
 
@@ -112,6 +115,23 @@ TEST_F(LauncherWindow, TheFrameFollowsTheDesktopsLightOrDarkSetting) {
         ASSERT_TRUE(request_close(xserver_->display(), window->id));
         EXPECT_EQ(launcher.wait_for_exit(kGenerousWait), std::optional<int>(0)) << launcher.stderr_text();
     }
+}
+
+// Windows of other programs close while the tests look at them: a helper asked about a window
+// that is gone answers "none" instead of ending the test program.
+TEST_F(LauncherWindow, WindowHelpersTakeAWindowThatIsGoneForNone) {
+    Display* dpy = XOpenDisplay(xserver_->display().c_str());
+    ASSERT_TRUE(dpy);
+    Window gone = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(dpy, gone);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+
+    EXPECT_FALSE(window_pixel(xserver_->display(), gone, 0, 0));
+    EXPECT_EQ(dark_share(xserver_->display(), gone, 128), 0);
+    EXPECT_FALSE(save_window_picture(xserver_->display(), gone, tree_.dir.path() / "gone.ppm"));
+    request_close(xserver_->display(), gone);
+    EXPECT_FALSE(find_window(xserver_->display(), kTitle, 0ms));
 }
 
 // The automation variant, driven by WebKitWebDriver as a browser would be.
