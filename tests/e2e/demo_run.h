@@ -19,18 +19,19 @@ namespace orvane::e2e {
 // prepares them, in a folder of the test's own.
 class DemoRun {
 public:
-    DemoRun() : login_port_(free_loopback_port()), game_port_(free_loopback_port()) {
+    DemoRun()
+        : service_port_(free_loopback_port()), login_port_(free_loopback_port()), game_port_(free_loopback_port()) {
         std::filesystem::create_directories(home_);
     }
     ~DemoRun() { stop_service(); }
 
-    // Runs start-demo.sh; `service_port` 0 picks any free one, else the service comes back on it.
-    bool start_service(const std::string& two_factor = "", int service_port = 0) {
+    // Runs start-demo.sh; a service started again comes back on the ports it had.
+    bool start_service(const std::string& two_factor = "") {
         std::vector<std::string> argv = {ORVANE_START_DEMO_PATH,
                                          "--root",
                                          (dir_.path() / "demo" / "root").string(),
                                          "--port",
-                                         std::to_string(service_port),
+                                         std::to_string(service_port_),
                                          "--login-port",
                                          std::to_string(login_port_),
                                          "--game-port",
@@ -49,7 +50,6 @@ public:
         while (!out.empty() && out.back() == '\n') out.pop_back();
         root_ = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
         service_pid_ = std::stoi(read_file_or_empty(root_ / "demo-service.pid"));
-        service_port_ = std::stoi(read_file_or_empty(root_ / "demo-service.port"));
         return true;
     }
     void stop_service() {
@@ -74,8 +74,7 @@ private:
     orvane::testing::TempDir dir_;
     Path home_ = dir_.path() / "home";
     Path root_;
-    int login_port_, game_port_;
-    int service_port_ = 0;
+    int service_port_, login_port_, game_port_;
     pid_t service_pid_ = -1;
     std::string script_errors_;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "support/test_support.h"
 
 namespace orvane::e2e {
 
@@ -106,7 +107,7 @@ Env desktop_env(const Path& home, const std::optional<std::string>& display);
 std::string read_file_or_empty(const Path& path);
 // How often `part` stands in `text`, without overlaps.
 std::size_t occurrences(const std::string& text, const std::string& part);
-int free_loopback_port();
+using orvane::testing::free_loopback_port;
 
 // A WebDriver endpoint on 127.0.0.1.
 class WebDriver {

@@ -191,7 +191,7 @@ protected:
 XServer* Journey::xserver_ = nullptr;
 
 TEST_F(Journey, SignInWithSecondFactorSeesTheAccountAndSignsOut) {
-    open(kTwoFactorCode);
+    ASSERT_NO_FATAL_FAILURE(open(kTwoFactorCode));
     ASSERT_TRUE(shows("Вход в ORVANE")) << text();
     type("#orv-login-name", kDemo.username);
     type("#orv-login-password", kDemo.password);
@@ -226,7 +226,7 @@ TEST_F(Journey, SignInWithSecondFactorSeesTheAccountAndSignsOut) {
 }
 
 TEST_F(Journey, PlayFromTheLibraryStartsTheStandInClient) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     sign_in(kDemo);
     navigate("Библиотека");
     click("Детали");
@@ -280,7 +280,7 @@ TEST_F(Journey, PlayFromTheLibraryStartsTheStandInClient) {
 }
 
 TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     sign_in(kAdmin);
     EXPECT_TRUE(shows("роль: admin")) << text();
     switch_to_dev();
@@ -371,7 +371,7 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
 // a saved setting reaches both names of the settings file.
 TEST_F(Journey, LogsThatAreNoFilesAndASettingsFileWithASecondNameKeepTheWindowWorking) {
     const Path second_name = demo_.dir() / "settings-second-name.json";
-    open("", [&] {
+    ASSERT_NO_FATAL_FAILURE(open("", [&] {
         const Path settings = demo_.root() / "config" / "launcher.config.json";
         const Path client_log = demo_.game() / "Client" / "launcher.log";
         const Path console_log = demo_.game() / "Server" / "game" / "log" / "console.log";
@@ -381,7 +381,7 @@ TEST_F(Journey, LogsThatAreNoFilesAndASettingsFileWithASecondNameKeepTheWindowWo
         std::filesystem::remove(console_log);
         std::filesystem::create_symlink("/dev/zero", console_log);
         std::filesystem::create_hard_link(settings, second_name);
-    });
+    }));
     sign_in(kAdmin);
     switch_to_dev();
     page_->invoke("write_launcher_log", {{"message", "journey: the logs that are no files"}});
@@ -407,7 +407,7 @@ TEST_F(Journey, LogsThatAreNoFilesAndASettingsFileWithASecondNameKeepTheWindowWo
 }
 
 TEST_F(Journey, SettingsAreSavedToDiskAndReset) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     sign_in(kAdmin);
     navigate("Настройки");
     Path file = demo_.root() / "config" / "launcher.config.json";
@@ -440,9 +440,8 @@ TEST_F(Journey, SettingsAreSavedToDiskAndReset) {
 }
 
 TEST_F(Journey, TheServiceGoingAwayIsShownAndSigningInWorksAfterItIsBack) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     sign_in(kDemo);
-    int port = demo_.service_port();
     demo_.stop_service();
 
     click("Играть");
@@ -458,7 +457,7 @@ TEST_F(Journey, TheServiceGoingAwayIsShownAndSigningInWorksAfterItIsBack) {
     click("Войти");
     ASSERT_TRUE(shows("Orvane API unreachable")) << text();
 
-    ASSERT_TRUE(demo_.start_service("", port)) << demo_.script_errors();
+    ASSERT_TRUE(demo_.start_service()) << demo_.script_errors();
     sign_in(kDemo);
     EXPECT_TRUE(shows("Демо-сервис запущен")) << text();
 }
@@ -517,7 +516,7 @@ class GameFilesJourney : public EverydayJourney, public ::testing::WithParamInte
 // The reason is the back end's text, shown where the games would be and by the launch button;
 // start-up goes on to the session steps, so the login view keeps its line and sign-in works.
 TEST_P(GameFilesJourney, AGameListThatCannotBeReadSaysWhyAfterSignIn) {
-    open("", [&] { GetParam().spoil(demo_.root() / "config" / "games"); });
+    ASSERT_NO_FATAL_FAILURE(open("", [&] { GetParam().spoil(demo_.root() / "config" / "games"); }));
     ASSERT_TRUE(shows("Вход в ORVANE")) << text();
     ASSERT_TRUE(eventually([&] { return text_of(".orv-login-view__hint").value_or("") != ""; }, kSettle))
         << "the session line: " << text();
@@ -572,7 +571,7 @@ class LaunchButtonJourney : public EverydayJourney, public ::testing::WithParamI
 // Two quick clicks start one client; once that run has ended, the next click starts another.
 TEST_P(LaunchButtonJourney, TwoClicksStartOneClient) {
     const LaunchButtonCase& button = GetParam();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     sign_in(kAdmin);
     if (button.dev)
         switch_to_dev();
@@ -623,12 +622,12 @@ TEST_F(EverydayJourney, RetryInTheOfflineBoxLetsThePlayerInOnceTheServiceIsBack)
     auto failing = [&](const std::string& message) { return reply(503, {{"ok", false}, {"error", message}}); };
     service.answer("/api/me", failing("Сервис перезапускается"));
     service.answer("/api/launcher/bootstrap", failing("Сервис перезапускается"));
-    open("", [&] {
+    ASSERT_NO_FATAL_FAILURE(open("", [&] {
         const Path file = demo_.root() / "config" / "launcher.config.json";
         Json settings = Json::parse(read_file_or_empty(file));
         settings["apiBaseUrl"] = service.base_url();
         orvane::testing::write_text(file, settings.dump(2));
-    });
+    }));
     type("#orv-login-name", kDemo.username);
     type("#orv-login-password", kDemo.password);
     click("Войти");
@@ -681,7 +680,7 @@ TEST_F(Journey, FormControlsAreDrawnLikeTheInputs) {
             << css << " " << text_of(control) << ", an input " << text_of(input);
     };
 
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(shows("Вход в ORVANE")) << text();
     Json is_checked = {{"script", "return document.querySelector('.orv-checkbox').checked;"}, {"args", Json::array()}};
     if (page_->value("POST", "/execute/sync", &is_checked) == true)
@@ -705,7 +704,7 @@ TEST_F(Journey, FormControlsAreDrawnLikeTheInputs) {
 
 // axe-core in the real window finds nothing on any view.
 TEST_F(Journey, EveryViewPassesAxe) {
-    open(kTwoFactorCode);
+    ASSERT_NO_FATAL_FAILURE(open(kTwoFactorCode));
     std::string axe = read_file_or_empty(ORVANE_AXE_PATH);
     ASSERT_FALSE(axe.empty());
     Json inject = {{"script", axe + "\nreturn typeof axe;"}, {"args", Json::array()}};

@@ -1,12 +1,17 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -162,5 +167,70 @@ HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,
 }
 
 std::string outcome_of(const Status& saved) { return saved ? std::string("written") : saved.error(); }
+
+namespace {
+
+// The first port of the kernel's ephemeral range, where connections and binds to port 0 take theirs.
+int ephemeral_range_start() {
+    std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    in >> low;
+    return low > 0 ? low : 32768;
+}
+
+bool bindable_on_loopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Takes the port's byte of a file shared by the test programs, for as long as this one lives. A
+// forked child opens the file anew: the locks of an open it shares with its parent are its parent's.
+bool claim_among_test_programs(int port) {
+    static pid_t opened_by = -1;
+    static int shared = -1;
+    if (opened_by != ::getpid()) {
+        shared = ::open((std::filesystem::temp_directory_path() / "orvane-test-ports.lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        opened_by = ::getpid();
+    }
+    if (shared < 0)
+        return true;
+    struct flock byte {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = port;
+    byte.l_len = 1;
+    return ::fcntl(shared, F_OFD_SETLK, &byte) == 0;
+}
+
+}  // namespace
+
+// A port on 127.0.0.1 that nothing holds and no other test program is handed. It comes from below
+// the ephemeral range, so a connection or a bind to port 0 of a test running beside this one does
+// not take it before its user binds it.
+int free_loopback_port() {
+    constexpr int kFirst = 20000;
+    static std::mutex guard;
+    static std::set<int> handed_out;
+    static std::mt19937 pick{std::random_device{}()};
+    std::lock_guard<std::mutex> one_at_a_time(guard);
+    const int span = ephemeral_range_start() - kFirst;
+    for (int attempt = 0; span > 0 && attempt < 1000; ++attempt) {
+        int port = kFirst + static_cast<int>(pick() % static_cast<unsigned>(span));
+        if (!handed_out.insert(port).second)
+            continue;
+        if (claim_among_test_programs(port) && bindable_on_loopback(port))
+            return port;
+    }
+    throw std::runtime_error("no free port below the ephemeral range");
+}
 
 }  // namespace orvane::testing

@@ -150,7 +150,7 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
     }
-    static int free_port() { return testing::LoopbackListener().port(); }
+    static int free_port() { return testing::free_loopback_port(); }
 
     testing::AdoptedPrograms adopted_;
     testing::TempDir dir_;
