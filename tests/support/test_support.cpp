@@ -168,15 +168,14 @@ HarnessRun run_harness(const Path& cwd, const std::vector<Json>& calls,
 
 std::string outcome_of(const Status& saved) { return saved ? std::string("written") : saved.error(); }
 
-namespace {
-
-// The first port of the kernel's ephemeral range, where connections and binds to port 0 take theirs.
 int ephemeral_range_start() {
     std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
     int low = 0;
     in >> low;
     return low > 0 ? low : 32768;
 }
+
+namespace {
 
 bool bindable_on_loopback(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

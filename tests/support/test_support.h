@@ -89,6 +89,8 @@ std::string outcome_of(const Status& saved);
 // {"command": name, "args": args}
 Json call(const std::string& name, Json args = Json::object());
 
+// The first port of the kernel's ephemeral range, where connections and binds to port 0 take theirs.
+int ephemeral_range_start();
 // A port on 127.0.0.1 that nothing holds and no other test program is handed, for a program
 // started later to bind.
 int free_loopback_port();

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
 
 #include "support/test_support.h"
@@ -13,13 +12,6 @@ namespace orvane::testing {
 namespace {
 
 constexpr int kPicks = 500;
-
-int ephemeral_range_start() {
-    std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
-    int low = 0;
-    in >> low;
-    return low > 0 ? low : 32768;
-}
 
 // A child process picks while this one does: with this many picks each, two programs drawing from
 // the same range without telling each other would share a port almost always.
