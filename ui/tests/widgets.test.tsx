@@ -73,6 +73,21 @@ describe('widgets', () => {
     }
   });
 
+  // The unseen copy of the value that the card is never narrower than (theme.css): two lines of
+  // about the same length, none for a single word.
+  it.each<[string, string | null, string | null]>([
+    ['Не обязателен (Dev)', 'Не обязателен', '(Dev)'],
+    ['ORVANE RU / RU-1', 'ORVANE', 'RU / RU-1'],
+    ['  aaaa\nb  cc ', 'aaaa', 'b cc'],
+    ['a bb ccc ddddd', 'a bb ccc', 'ddddd'],
+    ['Подключен', null, null],
+    ['', null, null],
+  ])('StatCard gives %j the two lines %j and %j to be at least as wide as', (text, first, second) => {
+    render(<StatCard title="Платформенный API" value={text} />, root);
+    const value = root.querySelector('.orv-stat-card__value')!;
+    expect([value.getAttribute('data-first-line'), value.getAttribute('data-second-line')]).toEqual([first, second]);
+  });
+
   it('StepList marks done, active and idle steps', () => {
     render(
       <StepList
