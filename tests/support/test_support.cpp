@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -190,24 +194,86 @@ bool bindable_on_loopback(int port) {
     return bound;
 }
 
-// Takes the port's byte of a file shared by the test programs, for as long as this one lives. A
-// forked child opens the file anew: the locks of an open it shares with its parent are its parent's.
+std::string system_error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Opens the file that the test programs of every user share, for reading and writing, or says why
+// it cannot. It is a regular file with one name and every user may write it: made under a name of
+// its own and given its mode before it is linked in, so no other user's program meets it half made.
+// What else lies at its name (a link, a file of another user that others may not write) is left as
+// it is; the file of an older run of this user is opened to every user.
+int open_shared_file(const Path& path) {
+    const std::string name = path.string();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            std::string refusal;
+            if (::fstat(fd, &st) != 0)
+                refusal = system_error_text(name);
+            else if (!S_ISREG(st.st_mode))
+                refusal = name + " is not a regular file";
+            else if (st.st_nlink != 1)
+                refusal = name + " has more than one name";
+            else if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && ::fchmod(fd, 0666) != 0)
+                refusal = system_error_text("cannot open " + name + " to every user");
+            if (refusal.empty())
+                return fd;
+            ::close(fd);
+            throw std::runtime_error(refusal);
+        }
+        if (errno == ELOOP)
+            throw std::runtime_error(name + " is a symbolic link");
+        if (errno == EACCES) {
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) == 0) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+                throw std::runtime_error(name + " belongs to uid " + std::to_string(st.st_uid) + " with mode " + mode +
+                                         ", which other users may not write: the owner's next test run opens it to "
+                                         "every user, or it can be removed");
+            }
+        }
+        if (errno != ENOENT)
+            throw std::runtime_error(system_error_text("cannot open " + name));
+        std::string made = name + ".XXXXXX";
+        int own = ::mkostemp(made.data(), O_CLOEXEC);
+        if (own < 0)
+            throw std::runtime_error(system_error_text("cannot make " + made));
+        bool linked = ::fchmod(own, 0666) == 0 && ::link(made.c_str(), name.c_str()) == 0;
+        int link_error = errno;
+        ::unlink(made.c_str());
+        if (linked)
+            return own;
+        ::close(own);
+        if (link_error != EEXIST) {
+            errno = link_error;
+            throw std::runtime_error(system_error_text("cannot make " + name));
+        }
+        // Another program linked its file in first: that one is taken.
+    }
+    throw std::runtime_error(name + " keeps changing");
+}
+
+// Takes the port's byte of the file shared by the test programs, for as long as this one lives;
+// false when another program holds it. A forked child opens the file anew: the locks of an open it
+// shares with its parent are its parent's.
 bool claim_among_test_programs(int port) {
     static pid_t opened_by = -1;
     static int shared = -1;
     if (opened_by != ::getpid()) {
-        shared = ::open((std::filesystem::temp_directory_path() / "orvane-test-ports.lock").c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        shared = open_shared_file(std::filesystem::temp_directory_path() / "orvane-test-ports.lock");
         opened_by = ::getpid();
     }
-    if (shared < 0)
-        return true;
     struct flock byte {};
     byte.l_type = F_WRLCK;
     byte.l_whence = SEEK_SET;
     byte.l_start = port;
     byte.l_len = 1;
-    return ::fcntl(shared, F_OFD_SETLK, &byte) == 0;
+    if (::fcntl(shared, F_OFD_SETLK, &byte) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
+    throw std::runtime_error(system_error_text("cannot lock a byte of the test programs' port file"));
 }
 
 }  // namespace

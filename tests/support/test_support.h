@@ -92,7 +92,8 @@ Json call(const std::string& name, Json args = Json::object());
 // The first port of the kernel's ephemeral range, where connections and binds to port 0 take theirs.
 int ephemeral_range_start();
 // A port on 127.0.0.1 that nothing holds and no other test program is handed, for a program
-// started later to bind.
+// started later to bind. The test programs of every user tell each other their ports through a
+// file in the temp folder; where that file cannot be used, this throws with the reason.
 int free_loopback_port();
 
 }  // namespace orvane::testing
