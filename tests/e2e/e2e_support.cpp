@@ -5,10 +5,12 @@
 #include <X11/Xutil.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,18 +19,18 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace orvane::e2e {
 namespace {
 
-std::vector<std::string> merged_environment(const Env& env) {
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        auto eq = entry.find('=');
-        if (eq != std::string::npos)
-            all[entry.substr(0, eq)] = entry.substr(eq + 1);
+// The environment of every program the window tests start, whatever session the test itself runs
+// in: the test's own PATH and TMPDIR, one language and time zone, then `env`. A desktop's scale,
+// theme, input method, buses and the rest never reach the programs under test.
+std::vector<std::string> defined_environment(const Env& env) {
+    std::map<std::string, std::string> all = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"TZ", "UTC"}};
+    for (const char* kept : {"PATH", "TMPDIR"}) {
+        if (const char* value = std::getenv(kept))
+            all[kept] = value;
     }
     for (const auto& [key, value] : env) {
         if (value)
@@ -59,7 +61,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 Child::Child(const std::vector<std::string>& argv, const Path& cwd, const Env& env, const Path& output_dir)
     : out_(output_dir / ("child-" + std::to_string(::getpid()) + "-" + std::to_string(rand()) + ".out")),
       err_(out_.string() + ".err") {
-    std::vector<std::string> environment = merged_environment(env);
+    std::vector<std::string> environment = defined_environment(env);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -112,20 +114,123 @@ std::optional<int> Child::wait_for_exit(std::chrono::milliseconds limit) {
 std::string Child::stdout_text() const { return read_file_or_empty(out_); }
 std::string Child::stderr_text() const { return read_file_or_empty(err_); }
 
-Env desktop_env(const Path& home, const std::optional<std::string>& display) {
+namespace {
+
+struct FontFace {
+    std::string family;
+    std::string package;  // the Debian package that holds the files
+    std::vector<Path> files;
+};
+
+const std::vector<FontFace>& sans_font_faces() {
+    static const std::vector<FontFace> faces = {
+        {"DejaVu Sans",
+         "fonts-dejavu-core",
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}},
+        {"Liberation Sans",
+         "fonts-liberation2",
+         {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+          "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+          "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf",
+          "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"}},
+        {"Nimbus Sans",
+         "fonts-urw-base35",
+         {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+          "/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf",
+          "/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf",
+          "/usr/share/fonts/opentype/urw-base35/NimbusSans-BoldItalic.otf"}},
+    };
+    return faces;
+}
+
+const FontFace kMonospaceFace = {"DejaVu Sans Mono",
+                                 "fonts-dejavu-core",
+                                 {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                  "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"}};
+
+// The families the page's style sheet names, with the generic ones and the toolkit's "Sans".
+const char* const kSansFamilies[] = {"Outfit",    "DM Sans",    "Segoe UI",  "Syne", "Arial",
+                                     "Helvetica", "sans-serif", "system-ui", "Sans"};
+const char* const kMonospaceFamilies[] = {"JetBrains Mono", "Cascadia Code", "Consolas", "ui-monospace",
+                                          "SFMono-Regular", "Menlo",         "Monaco",   "Liberation Mono",
+                                          "Courier New",    "monospace",     "Monospace"};
+
+std::string font_alias(const std::string& family, const std::string& face) {
+    // "same": the engine takes an alias bound so for the family asked for, as it does the
+    // system's metric aliases (Arial to Liberation Sans).
+    return "  <alias binding=\"same\"><family>" + family + "</family><prefer><family>" + face +
+           "</family></prefer></alias>\n";
+}
+
+// A font configuration in `folder` that knows only the face, DejaVu Sans for characters the face
+// lacks, and DejaVu Sans Mono, each family the page asks for resolved to one of them; its cache is
+// its own. Returns the configuration file.
+Path write_font_configuration(const Path& folder, const FontFace& face) {
+    Path file = folder / "fonts.conf";
+    if (std::filesystem::exists(file))
+        return file;
+    std::filesystem::create_directories(folder / "files");
+    for (const FontFace* used : {&face, &sans_font_faces().front(), &kMonospaceFace}) {
+        for (const Path& font : used->files) {
+            if (!std::filesystem::is_regular_file(font))
+                throw std::runtime_error("the window tests' font " + font.string() + " is missing: " + used->package +
+                                         " holds it (scripts/install-deps.sh installs it)");
+            Path link = folder / "files" / font.filename();
+            if (!std::filesystem::is_symlink(link))
+                std::filesystem::create_symlink(font, link);
+        }
+    }
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+        "  <dir>" +
+        (folder / "files").string() + "</dir>\n  <cachedir>" + (folder / "cache").string() +
+        "</cachedir>\n"
+        "  <config><rescan><int>0</int></rescan></config>\n"
+        "  <match target=\"pattern\"><edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>"
+        "<edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit></match>\n";
+    for (const char* family : kSansFamilies) text += font_alias(family, face.family);
+    for (const char* family : kMonospaceFamilies) text += font_alias(family, kMonospaceFace.family);
+    text += "</fontconfig>\n";
+    orvane::testing::write_text(file, text);
+    return file;
+}
+
+}  // namespace
+
+std::vector<std::string> sans_faces() {
+    std::vector<std::string> names;
+    for (const FontFace& face : sans_font_faces()) names.push_back(face.family);
+    return names;
+}
+
+Env desktop_env(const Path& home, const std::optional<std::string>& display, const std::string& face) {
+    auto known = std::find_if(sans_font_faces().begin(), sans_font_faces().end(),
+                              [&](const FontFace& f) { return f.family == face; });
+    if (known == sans_font_faces().end())
+        throw std::runtime_error("no font face " + face + " among the window tests' own");
+    std::string folder_name = face;
+    std::replace(folder_name.begin(), folder_name.end(), ' ', '-');
+    Path fonts = write_font_configuration(home / ".test-fonts" / folder_name, *known);
     return {{"DISPLAY", display},
-            {"WAYLAND_DISPLAY", std::nullopt},
             {"HOME", home.string()},
             {"XDG_CONFIG_HOME", (home / ".config").string()},
             {"XDG_DATA_HOME", (home / ".local/share").string()},
             {"XDG_CACHE_HOME", (home / ".cache").string()},
-            {"APPDATA", std::nullopt},
-            {"LOCALAPPDATA", std::nullopt},
             {"GDK_BACKEND", "x11"},
+            {"GDK_SCALE", "1"},
+            {"GDK_DPI_SCALE", "1"},
+            {"GTK_THEME", "Adwaita"},
+            {"GTK_IM_MODULE", "gtk-im-context-simple"},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"FONTCONFIG_FILE", fonts.string()},
             {"NO_AT_BRIDGE", "1"}};
 }
 
 XServer::XServer() {
+    std::vector<std::string> environment = defined_environment({});
+    std::vector<char*> envp;
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -139,23 +244,41 @@ XServer::XServer() {
         ::dup2(null, 1);
         ::dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        ::execl(ORVANE_XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                "-noreset", static_cast<char*>(nullptr));
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1920x1080x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+        ::execve(ORVANE_XVFB_PATH, const_cast<char* const*>(argv), envp.data());
         _exit(127);
     }
     ::close(fds[1]);
+    // Xvfb names its display once it listens; one that neither does so nor ends is given up on.
     std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    auto until = std::chrono::steady_clock::now() + kGenerousWait;
+    for (char c = 0; c != '\n';) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        struct pollfd ready {
+            fds[0], POLLIN, 0
+        };
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1 || ::read(fds[0], &c, 1) != 1)
+            break;
+        if (c != '\n')
+            number += c;
+    }
     ::close(fds[0]);
-    if (number.empty())
-        throw std::runtime_error("Xvfb did not start");
+    if (number.empty()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        throw std::runtime_error("Xvfb named no display within " + std::to_string(kGenerousWait.count()) + " s");
+    }
     display_ = ":" + number;
 }
 
 XServer::~XServer() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds{10})) {
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
 }
@@ -435,8 +558,8 @@ bool WebDriver::ready() {
     }
 }
 
-Env window_env(const Path& home, const std::optional<std::string>& display) {
-    Env env = desktop_env(home, display);
+Env window_env(const Path& home, const std::optional<std::string>& display, const std::string& face) {
+    Env env = desktop_env(home, display, face);
     env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
     return env;
 }

@@ -19,7 +19,9 @@ using Path = std::filesystem::path;
 using Env = std::map<std::string, std::optional<std::string>>;  // no value: unset
 inline constexpr std::chrono::seconds kGenerousWait{90};
 
-// A child process with its output in files; killed when still running at destruction.
+// A child process with its output in files; killed when still running at destruction. It runs with
+// `env` over a base of the test's PATH and TMPDIR, LANG C.UTF-8 and TZ UTC, never with the rest of the
+// test's own environment.
 class Child {
 public:
     Child(const std::vector<std::string>& argv, const Path& cwd, const Env& env, const Path& output_dir);
@@ -101,8 +103,15 @@ bool eventually(F predicate, std::chrono::milliseconds limit) {
     }
 }
 
-// The environment of a window program run under `home` on `display` (none: unset), X11 only.
-Env desktop_env(const Path& home, const std::optional<std::string>& display);
+// The sans-serif faces that the page's fonts ("Arial", sans-serif) commonly come out as on players'
+// machines; the window tests' programs see one of them, the first unless a test names another.
+std::vector<std::string> sans_faces();
+
+// The environment of a window program run under `home` on `display` (none: unset), X11 only, at
+// scale 1, in one theme, with a font configuration of its own under `home` that resolves the
+// page's fonts to `face` (one of sans_faces()) and its monospace fonts to DejaVu Sans Mono.
+Env desktop_env(const Path& home, const std::optional<std::string>& display,
+                const std::string& face = sans_faces().front());
 
 std::string read_file_or_empty(const Path& path);
 // How often `part` stands in `text`, without overlaps.
@@ -122,7 +131,8 @@ private:
 };
 
 // The environment of a window program run: this display, a home of its own, no accessibility bus.
-Env window_env(const Path& home, const std::optional<std::string>& display);
+Env window_env(const Path& home, const std::optional<std::string>& display,
+               const std::string& face = sans_faces().front());
 
 // The automation build of the launcher driven through a WebKitWebDriver session, as a browser
 // would be; `cwd` is the launcher's current folder. With `target_address` (host:port) the session

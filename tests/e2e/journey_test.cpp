@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <string_view>
 
 #include "demo_run.h"
 #include "e2e_support.h"
@@ -26,14 +24,13 @@ constexpr const char* kClientTitle = "Orvane demo client";
 // Longer than any request time-out of the launcher: a view that has not settled by then hangs.
 constexpr std::chrono::seconds kSettle{40};
 
-// The ORVANE_* variables this test runs with: the launcher and the client it starts inherit them.
-std::map<std::string, std::string> inherited_orvane_env() {
+// The ORVANE_* variables of the environment the window runs with: the launcher and the client it
+// starts inherit them.
+std::map<std::string, std::string> inherited_orvane_env(const Env& window) {
     std::map<std::string, std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string_view text(*entry);
-        auto eq = text.find('=');
-        if (text.rfind("ORVANE_", 0) == 0 && eq != std::string_view::npos)
-            env[std::string(text.substr(0, eq))] = std::string(text.substr(eq + 1));
+    for (const auto& [name, value] : window) {
+        if (name.rfind("ORVANE_", 0) == 0 && value)
+            env[name] = *value;
     }
     return env;
 }
@@ -66,8 +63,8 @@ protected:
         ASSERT_TRUE(demo_.start_service(two_factor)) << demo_.script_errors();
         if (before_window)
             before_window();
-        page_ = std::make_unique<PageSession>(xserver_->display(), demo_.root(),
-                                              window_env(demo_.home(), xserver_->display()), demo_.dir());
+        window_env_ = window_env(demo_.home(), xserver_->display());
+        page_ = std::make_unique<PageSession>(xserver_->display(), demo_.root(), window_env_, demo_.dir());
         ASSERT_TRUE(page_->started()) << page_->driver_log();
     }
 
@@ -186,6 +183,7 @@ protected:
 
     static XServer* xserver_;
     DemoRun demo_;
+    Env window_env_;
     std::unique_ptr<PageSession> page_;
 };
 XServer* Journey::xserver_ = nullptr;
@@ -336,7 +334,7 @@ TEST_F(Journey, AdminDevToolsWorkOnTheDemoInstallation) {
     const std::string port = std::to_string(demo_.login_port());
     EXPECT_EQ((*direct)["args"], Json::array({"-ip:127.0.0.1", "-port:" + port, "-cc:1", "-lang:enu", "-ingameshop"}));
     EXPECT_EQ((*direct)["cwd"], std::filesystem::canonical(bin32).string());
-    EXPECT_EQ(((*direct)["env"].get<std::map<std::string, std::string>>()), inherited_orvane_env())
+    EXPECT_EQ(((*direct)["env"].get<std::map<std::string, std::string>>()), inherited_orvane_env(window_env_))
         << "the direct mode sets no environment";
     EXPECT_TRUE(shows("Aion запущен через directAionBin")) << text();
 

@@ -117,6 +117,31 @@ TEST_F(LauncherWindow, TheFrameFollowsTheDesktopsLightOrDarkSetting) {
     }
 }
 
+// Started from a desktop session that scales its text, has a theme, language and time zone of its
+// own and its buses, the window runs as it does anywhere else: what the session sets stays with the
+// test program.
+TEST_F(LauncherWindow, TheSessionTheTestsRunInDoesNotReachTheWindow) {
+    orvane::testing::ScopedEnv session({{"GDK_DPI_SCALE", "1.5"},
+                                        {"GDK_SCALE", "2"},
+                                        {"GTK_THEME", "Adwaita:dark"},
+                                        {"LANG", "de_DE.UTF-8"},
+                                        {"LC_ALL", "de_DE.UTF-8"},
+                                        {"TZ", "America/New_York"},
+                                        {"XDG_CURRENT_DESKTOP", "GNOME"},
+                                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tree_.dir.path().string() + "/bus"},
+                                        {"GTK_MODULES", "gail:atk-bridge"}});
+    PageSession page(xserver_->display(), tree_.root, tree_.env(xserver_->display()), tree_.dir.path());
+    ASSERT_TRUE(page.started()) << page.driver_log();
+    Json seen = page.run_async(R"(
+        arguments[0]({ width: innerWidth, pixelRatio: devicePixelRatio, language: navigator.language,
+                       timeZone: Intl.DateTimeFormat().resolvedOptions().timeZone });
+    )");
+    EXPECT_EQ(seen["width"], 1480) << seen.dump();
+    EXPECT_EQ(seen["pixelRatio"], 1) << seen.dump();
+    EXPECT_EQ(seen["language"], Json("C")) << seen.dump();
+    EXPECT_EQ(seen["timeZone"], Json("UTC")) << seen.dump();
+}
+
 // Windows of other programs close while the tests look at them: a helper asked about a window
 // that is gone answers "none" instead of ending the test program.
 TEST_F(LauncherWindow, WindowHelpersTakeAWindowThatIsGoneForNone) {

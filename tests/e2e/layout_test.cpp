@@ -80,8 +80,8 @@ constexpr const char* kLayoutFaults = R"(
     return faults;
 )";
 
-// How the stat cards stand: how many rows they take, and the titles of those whose pill stands
-// beside the title rather than under the text.
+// How the stat cards stand: how many rows they take, the titles of those whose pill stands beside
+// the title rather than under the text, and the most lines a card's value takes.
 constexpr const char* kStatCards = R"(
     const cards = [...document.querySelectorAll('.orv-stat-card')];
     const beside = cards.filter((card) => {
@@ -89,9 +89,30 @@ constexpr const char* kStatCards = R"(
       const pill = card.querySelector('.orv-pill').getBoundingClientRect();
       return pill.top < title.bottom && pill.left >= title.right;
     });
+    const lines = (element) => {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      return new Set([...range.getClientRects()].filter((r) => r.width > 0.5).map((r) => Math.round(r.bottom))).size;
+    };
     return {
       rows: new Set(cards.map((card) => Math.round(card.getBoundingClientRect().top))).size,
       beside: beside.map((card) => card.querySelector('.orv-stat-card__title').textContent),
+      valueLines: Math.max(...cards.map((card) => lines(card.querySelector('.orv-stat-card__value')))),
+    };
+)";
+
+// The widths of one text in the page's body font, in the face under test named as such, and in
+// DejaVu Sans: the body font is the face under test, which is not DejaVu Sans unless named so.
+constexpr const char* kFaceWidths = R"(
+    const context = document.createElement('canvas').getContext('2d');
+    const width = (family) => {
+      context.font = '700 20px ' + family;
+      return context.measureText('Не обязателен (Dev) ORVANE RU / RU-1 Подключен').width;
+    };
+    return {
+      body: width(getComputedStyle(document.body).fontFamily),
+      face: width('"' + arguments[0] + '"'),
+      dejavu: width('"DejaVu Sans"'),
     };
 )";
 
@@ -102,7 +123,14 @@ struct WindowSize {
 // shows the Sidebar.
 const WindowSize kSizes[] = {{1480, 920}, {1280, 720}, {1024, 700}};
 
-class HomeLayout : public ::testing::Test {
+// "Liberation Sans" as LiberationSans, for the names of tests and pictures.
+std::string face_name(std::string face) {
+    std::erase(face, ' ');
+    return face;
+}
+
+// Home in each face the page's fonts commonly come out as.
+class HomeLayout : public ::testing::TestWithParam<std::string> {
 protected:
     static void SetUpTestSuite() { xserver_ = new XServer(); }
     static void TearDownTestSuite() {
@@ -114,7 +142,7 @@ protected:
         // The demo as the journeys run it: its own root, service and game ports.
         ASSERT_TRUE(demo_.start_service()) << demo_.script_errors();
         page_ = std::make_unique<PageSession>(xserver_->display(), demo_.root(),
-                                              window_env(demo_.home(), xserver_->display()), demo_.dir());
+                                              window_env(demo_.home(), xserver_->display(), GetParam()), demo_.dir());
         ASSERT_TRUE(page_->started()) << page_->driver_log();
     }
     void TearDown() override {
@@ -169,12 +197,14 @@ protected:
                 },
                 kSettle))
                 << script("return [innerWidth, innerHeight];").dump();
-            std::string at = view + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            std::string at = face_name(GetParam()) + "-" + view + "-" + std::to_string(size.width) + "x" +
+                             std::to_string(size.height);
             EXPECT_EQ(script(kLayoutFaults), Json::array()) << at;
             Json cards = script(kStatCards);
             EXPECT_EQ(cards["rows"], 1) << at;
             if (size.width == kSizes[0].width) {
                 EXPECT_EQ(cards["beside"], pill_beside_at_full_size) << at;
+                EXPECT_LE(cards["valueLines"].get<int>(), 2) << at;
             }
             if (auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms))
                 save_window_picture(xserver_->display(), window->id,
@@ -189,8 +219,13 @@ protected:
 XServer* HomeLayout::xserver_ = nullptr;
 
 // Home in its three shapes: a player signed in, dev mode signed in, dev mode without the platform.
-TEST_F(HomeLayout, KeepsWordsWholeAndCardsApartFrom1024To1480Wide) {
+TEST_P(HomeLayout, KeepsWordsWholeAndCardsApartFrom1024To1480Wide) {
     ASSERT_TRUE(shows("Вход в ORVANE"));
+    Json widths = script(kFaceWidths, {GetParam()});
+    EXPECT_EQ(widths["body"], widths["face"]) << widths.dump();
+    if (GetParam() != "DejaVu Sans") {
+        EXPECT_NE(widths["body"], widths["dejavu"]) << widths.dump();
+    }
     fill("orv-login-name", "admin");
     fill("orv-login-password", "orvane-admin");
     press("Войти");
@@ -208,6 +243,9 @@ TEST_F(HomeLayout, KeepsWordsWholeAndCardsApartFrom1024To1480Wide) {
     ASSERT_TRUE(shows("Не обязателен (Dev)"));
     check_home("dev-without-platform", Json(all.begin() + 1, all.end()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, HomeLayout, ::testing::ValuesIn(sans_faces()),
+                         [](const ::testing::TestParamInfo<std::string>& face) { return face_name(face.param); });
 
 }  // namespace
 }  // namespace orvane::e2e
