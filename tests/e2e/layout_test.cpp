@@ -238,7 +238,8 @@ TEST_P(HomeLayout, KeepsWordsWholeAndCardsApartFrom1024To1480Wide) {
     ASSERT_TRUE(shows("Local Aion Dev Session"));
     check_home("dev", all);
 
-    // "обязателен" and the pill do not fit side by side even at the full size.
+    // "Не обязателен", the longer of the value's two lines, and the pill do not fit side by side even at
+    // the full size.
     press("Выйти");
     ASSERT_TRUE(shows("Не обязателен (Dev)"));
     check_home("dev-without-platform", Json(all.begin() + 1, all.end()));
