@@ -1,5 +1,6 @@
 #include "support/system_call_trace.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -7,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <stdexcept>
 
 namespace orvane::testing {
@@ -94,6 +97,30 @@ std::string file_of_descriptor(pid_t child, std::uint64_t fd) {
     return n < 0 ? std::string() : std::string(target, static_cast<std::size_t>(n));
 }
 
+std::string text_in_child(pid_t child, std::uint64_t address) {
+    const std::string mem = "/proc/" + std::to_string(child) + "/mem";
+    const int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buf[256];
+    for (std::uint64_t at = address; text.size() < 4096; at += sizeof buf) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(at));
+        if (n <= 0)
+            break;
+        const auto end = std::find(buf, buf + n, '\0');
+        text.append(buf, end);
+        if (end != buf + n)
+            break;
+    }
+    ::close(fd);
+    return text;
+}
+
+bool names_file_called(pid_t child, const EnteredCall& call, std::size_t arg, const std::string& name) {
+    return std::filesystem::path(text_in_child(child, call.args[arg])).filename() == name;
+}
+
 bool entering_a_call_beyond_memory(pid_t child) {
     const auto call = entered_call(child);
     if (!call)
@@ -122,14 +149,18 @@ AtStop FailedSystemCall::operator()(pid_t child) {
     __ptrace_syscall_info info{};
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
         return AtStop::go_on;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && static_cast<long>(info.entry.nr) == number_ && ++seen_ == nth_) {
+    EnteredCall call;
+    call.number = static_cast<long>(info.entry.nr);
+    for (std::size_t i = 0; i < call.args.size(); ++i) call.args[i] = info.entry.args[i];
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && call.number == number_ && (!counts_ || counts_(child, call)) &&
+        (++seen_ == nth_ || nth_ == kEveryCall)) {
         // Number -1: the kernel skips the call; its answer is set on the way out.
         ::ptrace(PTRACE_POKEUSER, child, offsetof(struct user, regs.orig_rax), -1L);
         failing_ = true;
     } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing_) {
         ::ptrace(PTRACE_POKEUSER, child, offsetof(struct user, regs.rax), -static_cast<long>(error_));
         failing_ = false;
-        failed_ = true;
+        ++failures_;
     }
 #else
     (void)child;

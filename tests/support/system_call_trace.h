@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace orvane::testing {
 
@@ -43,27 +44,40 @@ std::optional<EnteredCall> entered_call(pid_t child);
 // The file that descriptor `fd` of the held child names ("... (deleted)" once it has no name).
 std::string file_of_descriptor(pid_t child, std::uint64_t fd);
 
+// The text at `address` in the held child's memory, up to its NUL: a path argument, say.
+std::string text_in_child(pid_t child, std::uint64_t address);
+// Whether the call a held child is entering has a path argument at `arg` whose last component is
+// `name`.
+bool names_file_called(pid_t child, const EnteredCall& call, std::size_t arg, const std::string& name);
+
 // Whether the held child is entering a system call other than one that only manages its memory
 // (mmap, brk and the like, whose number varies from run to run, under the sanitizers most of all):
 // the stops at which a kill can leave something else behind, always the same ones for the same step.
 bool entering_a_call_beyond_memory(pid_t child);
 
 // Makes the `nth` call (from 1) of system call `number` fail with `error_number` instead of
-// running; for `at_each_stop`. Only where the test knows how to set a call's registers.
+// running, or each of them for kEveryCall; with `counts` given, only the calls it answers true for
+// (a path argument, say) count. For `at_each_stop`. Only where the test knows how to set a call's
+// registers.
 class FailedSystemCall {
 public:
-    FailedSystemCall(long number, int nth, int error_number) : number_(number), nth_(nth), error_(error_number) {}
+    using Filter = std::function<bool(pid_t child, const EnteredCall& call)>;
+    static constexpr int kEveryCall = 0;
+    FailedSystemCall(long number, int nth, int error_number, Filter counts = {})
+        : number_(number), nth_(nth), error_(error_number), counts_(std::move(counts)) {}
     static bool supported();
     AtStop operator()(pid_t child);
-    bool failed() const { return failed_; }
+    bool failed() const { return failures_ > 0; }
+    int failures() const { return failures_; }
 
 private:
     long number_;
     int nth_;
     int error_;
+    Filter counts_;
     int seen_ = 0;
     bool failing_ = false;
-    bool failed_ = false;
+    int failures_ = 0;
 };
 
 }  // namespace orvane::testing
