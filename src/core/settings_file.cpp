@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -128,20 +129,39 @@ Expected<LauncherConfig> load_launcher_config_file() {
         }
     }
 
-    auto text = platform::read_text_file_locked(launcher_config_file_path());
-    if (!text) {
+    const Path file = launcher_config_file_path();
+    std::string text;
+    for (int looked = 1;; ++looked) {
+        auto found = platform::read_text_file_locked_if_there(file);
+        if (found && *found) {
+            text = std::move(**found);
+            break;
+        }
         LauncherConfig defaults = default_launcher_config();
         auto encoded = encode_launcher_config(defaults);
         if (!encoded)
             return Error{"config encode error: " + encoded.error()};
         (void)platform::create_dir_all(resolve_launcher_root() / "config");
-        if (auto written = platform::write_file_atomic(launcher_config_file_path(), *encoded); !written) {
-            return Error{"config write error: " + written.error()};
+        // A file that cannot be read (not UTF-8, a folder, a pipe) is replaced by the defaults.
+        if (!found) {
+            if (auto written = platform::write_file_atomic(file, *encoded); !written)
+                return Error{"config write error: " + written.error()};
+            return defaults;
         }
-        return defaults;
+        // None found: the defaults go only where there is still none, as on a FUSE volume the open
+        // can miss a file that another launcher renames over it at that moment; the file that is
+        // there then is read instead. One that never reads is never written over.
+        auto made = platform::write_new_file(file, *encoded);
+        if (!made)
+            return Error{"config write error: " + made.error()};
+        if (*made == platform::NewFile::written)
+            return defaults;
+        if (looked == platform::kLooksAtAFileBeingRenamed)
+            return Error{"config write error: " + platform::system_error_text(EEXIST)};
+        platform::pause_before_looking_again(looked);
     }
 
-    auto config = launcher_config_from_text(*text);
+    auto config = launcher_config_from_text(text);
     if (!config)
         return Error{"config parse error: " + config.error()};
     config->apiBaseUrl = normalize_api_base_url(config->apiBaseUrl);

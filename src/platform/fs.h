@@ -3,6 +3,7 @@
 // links, canonical paths, directory listing in file-system order, lossy path text.
 // Error texts are the system's own messages (strerror).
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ Expected<std::string> read_text_file(const Path& path);
 // read_text_file for a file the launcher saves and reads back (the settings, the session hint):
 // waits, a few seconds at most, for a rewrite in place of it to end, then reads it as it is.
 Expected<std::string> read_text_file_locked(const Path& path);
+// read_text_file_locked where there may be no file: nothing when there is none at `path` (the
+// system's "No such file or directory") or when the one found was replaced meanwhile on a network
+// file system ("Stale file handle"). On a FUSE volume an open can answer so while another process
+// renames a file over that name, so "nothing" does not mean that nothing is there now.
+Expected<std::optional<std::string>> read_text_file_locked_if_there(const Path& path);
 
 // Create or truncate, then write everything (no temporary file). Never waits on a pipe.
 Status write_file(const Path& path, std::string_view bytes);
@@ -56,7 +62,28 @@ Status write_file(const Path& path, std::string_view bytes);
 // power loss during such a save can leave a text of several blocks part old, part new.
 // Rewrites in place of one file (by two launchers) take turns: one waits a few seconds at most for
 // the other, then answers the system's text for a lock taken ("Resource temporarily unavailable").
+// A file that is gone when its way comes to it, after the look that chose the way (another process
+// renamed it away or renamed a file over it: "No such file or directory", "Stale file handle" on a
+// network file system), is planned for again before anything is written, kLooksAtAFileBeingRenamed
+// times at most.
 Status write_file_atomic(const Path& path, std::string_view bytes);
+// On a FUSE volume a file that another process renames over can look gone for a moment: an open
+// or a look answers "No such file or directory" while the name is there. Who looks again does so
+// this many times at most, pausing before each further look (10 ms after the first, doubling: about
+// 1.3 s in all).
+inline constexpr int kLooksAtAFileBeingRenamed = 8;
+void pause_before_looking_again(int looks_so_far);
+
+// Whether write_new_file made the file or found one there.
+enum class NewFile { written, already_there };
+// Writes `bytes` as a new file at `path` (a link followed, as by write_file_atomic) only where
+// there is none: a file there, or one that another process puts there meanwhile, is never
+// replaced and answers already_there. The file takes its name whole: a synced temporary that
+// takes the name only where none is (a rename that refuses to replace, else a second name then
+// the temporary's removed), with the save's guarantees: no temporary stays, a killed writer's is
+// swept. Where the file system has neither (exFAT), the file is made by an exclusive create and
+// filled under its lock, so a kill at that moment can leave it empty.
+Expected<NewFile> write_new_file(const Path& path, std::string_view bytes);
 // Copies `source` (links followed) over `target` atomically, in bounded memory whatever its size.
 // No link is followed at the target: a link found there is an error and stays as it is.
 Status copy_file_atomic(const Path& source, const Path& target);

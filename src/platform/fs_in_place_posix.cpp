@@ -121,19 +121,25 @@ FileLock wait_for_file_lock(int fd, int operation) {
 }
 
 // A save that fails puts the old text back (when its room can be had again; otherwise the new text
-// stays whole) and answers the first error.
-Status overwrite_in_place(const Path& path, std::string_view bytes) {
+// stays whole) and answers the first error. A file gone before a byte of it is written (renamed
+// away, or stale where another process renamed a file over it) is answered as gone.
+WayOutcome overwrite_in_place(const Path& path, std::string_view bytes) {
+    int why = 0;
     // Read as well: a file whose old bytes cannot be kept is not rewritten.
-    ORVANE_TRY_LET(fd, open_regular_file(path, O_RDWR | O_NOFOLLOW));
+    auto opened = open_regular_file(path, O_RDWR | O_NOFOLLOW, &why);
+    if (!opened)
+        return {Error{opened.error()}, false, target_gone(why)};
+    const int fd = *opened;
     // Held until the close; a file system without locks is rewritten unlocked.
     if (wait_for_file_lock(fd, LOCK_EX) == FileLock::taken_elsewhere) {
         ::close(fd);
-        return Error{system_error_text(EWOULDBLOCK)};
+        return {Error{system_error_text(EWOULDBLOCK)}};
     }
     struct stat before {};
     const mode_t kept_mode = ::fstat(fd, &before) == 0 ? before.st_mode & 07777 : 0;
     std::string old;
-    Status done = append_rest_of_file(fd, old);
+    Status done = append_rest_of_file(fd, old, &why);
+    const bool gone = !done && target_gone(why);
     if (done && !within_size_limit(std::max(old.size(), bytes.size())))
         done = Error{system_error_text(EFBIG)};
     const auto old_length = static_cast<off_t>(old.size());
@@ -151,7 +157,7 @@ Status overwrite_in_place(const Path& path, std::string_view bytes) {
         (void)::fchmod(fd, kept_mode);
     if (::close(fd) != 0 && done)
         done = errno_error();
-    return done;
+    return {done, false, gone};
 }
 
 }  // namespace orvane::platform::posix

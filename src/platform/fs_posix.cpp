@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "base/unicode_text.h"
@@ -20,6 +22,8 @@ namespace orvane::platform {
 namespace posix {
 
 Error errno_error() { return Error{system_error_text(errno)}; }
+
+bool target_gone(int error_number) { return error_number == ENOENT || error_number == ESTALE; }
 
 Status write_all(int fd, std::string_view bytes, std::optional<off_t> at) {
     std::size_t done = 0;
@@ -76,6 +80,12 @@ bool is_existing_file(const Path& path) {
 bool is_symbolic_link(const Path& path) {
     struct stat st;
     return !has_nul_byte(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+void pause_before_looking_again(int looks_so_far) {
+    const long milliseconds = 10L << std::min(std::max(looks_so_far - 1, 0), kLooksAtAFileBeingRenamed);
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
 Status write_file(const Path& path, std::string_view bytes) { return write_with_flags(path, bytes, O_CREAT | O_TRUNC); }

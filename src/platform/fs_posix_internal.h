@@ -22,10 +22,12 @@ Status write_all_and_close(int fd, std::string_view bytes);
 // Opens `path` for writing with `flags`, never waiting on a pipe, and writes all bytes.
 Status write_with_flags(const Path& path, std::string_view bytes, int flags);
 
-// Reads the rest of an open file into `out`.
-Status append_rest_of_file(int fd, std::string& out);
-// Opens a file that is to be read, without waiting, and only when it is a regular file.
-Expected<int> open_regular_file(const Path& path, int flags);
+// Reads the rest of an open file into `out`; a failure's errno value goes to `error_number` when
+// given.
+Status append_rest_of_file(int fd, std::string& out, int* error_number = nullptr);
+// Opens a file that is to be read, without waiting, and only when it is a regular file; a
+// refusal's errno value goes to `error_number` when given (0 for what is not a regular file).
+Expected<int> open_regular_file(const Path& path, int flags, int* error_number = nullptr);
 
 // An extended attribute of a file: its full name ("user.origin", "system.posix_acl_access") and value.
 struct ExtendedAttribute {
@@ -48,6 +50,9 @@ Expected<std::vector<ExtendedAttribute>> read_extended_attributes(const Path& pa
 // that `attributes` lacks; the first refusal is the error.
 Status carry_extended_attributes(int fd, const std::vector<ExtendedAttribute>& attributes);
 
+// Whether `path` (not followed) still names the file open as `fd`.
+bool names_open_file(const Path& path, int fd);
+
 // A new temporary beside `target`, open for writing and locked; fd < 0 when none could be made,
 // with the system's errno value in `error_number`.
 struct Temporary {
@@ -57,20 +62,30 @@ struct Temporary {
 };
 Temporary make_temporary(const Path& target);
 
-// The rename way's answer. `refused_here` when it stopped, the target untouched, at what only
-// trying tells: a folder that takes no new file, a file that is a mount point, an owner or an
-// attribute that the system refuses the new file. The file itself may be rewritten in place then.
-struct RenameOutcome {
+// Whether a call that named the target answered that it is gone: removed or renamed away
+// (ENOENT), or replaced by a rename on a network file system (ESTALE).
+bool target_gone(int error_number);
+
+// A way's answer. `refused_here` when it stopped, the target untouched, at what only trying tells:
+// a folder that takes no new file, a file that is a mount point, an owner or an attribute that the
+// system refuses the new file; the file itself may be rewritten in place then. `target_gone` when
+// it stopped, the target untouched by it, as the file it was planned for was gone: another process
+// renamed a file over it or removed it since the look, so the save may be planned again.
+struct WayOutcome {
     Status status;
     bool refused_here = false;
+    bool target_gone = false;
 };
 // Fills a new temporary beside `path` and renames it over `path`; `kept` (when given) becomes the
 // new file's owner, group, permission bits and extended attributes.
-RenameOutcome replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
-                                        const std::function<Status(int fd)>& fill);
+WayOutcome replace_through_temporary(const Path& path, const std::optional<KeptAttributes>& kept,
+                                     const std::function<Status(int fd)>& fill);
+// Fills a new temporary beside `path` and gives it that name only where there is none (see
+// write_new_file).
+Expected<NewFile> place_new_through_temporary(const Path& path, std::string_view bytes);
 
 // Rewrites an existing file where it stands, under an exclusive lock on it.
-Status overwrite_in_place(const Path& path, std::string_view bytes);
+WayOutcome overwrite_in_place(const Path& path, std::string_view bytes);
 
 // How a wait for the lock on a file rewritten in place ended.
 enum class FileLock { held, taken_elsewhere, unsupported };

@@ -13,7 +13,13 @@
 //   - any other: the rename way (fs_rename_posix.cpp), which keeps its owner, group, permission
 //     bits and extended attributes;
 // - where the rename way stops at what only trying tells (a folder that takes no new file, a mount
-//   point, an owner or an attribute the system refuses), the file is rewritten in place instead.
+//   point, an owner or an attribute the system refuses), the file is rewritten in place instead;
+// - where the file planned for is gone when a way comes to it (another process renamed it away or
+//   renamed a file over it: "No such file or directory", or "Stale file handle" on a network file
+//   system), before a byte of it is written, the save is planned again from the look after a
+//   pause, a few times at most: on a FUSE volume the name can look gone for some milliseconds.
+// write_new_file() follows a link the same way, then makes the file only where there is none
+// (fs_rename_posix.cpp).
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -107,29 +113,42 @@ bool owner_givable(const Path& path, const struct stat& target) {
     return !other_group || ((may_chown || in_group(target.st_gid)) && id_mapped("/proc/self/gid_map", target.st_gid));
 }
 
-enum class SaveWay { refuse, write_through, rename, in_place };
+// `look_again`: the file looked at went while it was looked at.
+enum class SaveWay { refuse, write_through, rename, in_place, look_again };
 
 // How the save of one file goes, decided from its state.
 struct SavePlan {
     SaveWay way = SaveWay::rename;
     Path path;                           // links followed
-    std::string refusal;                 // for refuse
+    std::string refusal;                 // for refuse and look_again
     std::optional<KeptAttributes> kept;  // for the rename way over an existing file
 };
+
+// Whether `path` still names the file that `seen` describes.
+bool still_there(const Path& path, const struct stat& seen) {
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
+}
 
 SavePlan plan_save(const Path& requested) {
     SavePlan plan;
     plan.path = replacement_target(requested);
     struct stat target {};
-    // Nothing there (or nothing that can be looked at): the temporary's making tells the rest.
-    if (::stat(plan.path.c_str(), &target) != 0)
+    // Nothing there (or nothing that can be looked at): the temporary's making tells the rest. A
+    // name gone stale is looked at again.
+    if (::stat(plan.path.c_str(), &target) != 0) {
+        if (errno == ESTALE) {
+            plan.way = SaveWay::look_again;
+            plan.refusal = system_error_text(errno);
+        }
         return plan;
+    }
     if (!S_ISREG(target.st_mode)) {
         plan.way = SaveWay::write_through;
         return plan;
     }
     if (::faccessat(AT_FDCWD, plan.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        plan.way = SaveWay::refuse;
+        plan.way = posix::target_gone(errno) ? SaveWay::look_again : SaveWay::refuse;
         plan.refusal = system_error_text(errno);
         return plan;
     }
@@ -139,48 +158,64 @@ SavePlan plan_save(const Path& requested) {
     if (target.st_nlink > 1 || !owner_givable(plan.path, target))
         return plan;
     auto extended = posix::read_extended_attributes(plan.path);
-    if (!extended)
+    if (!extended) {
+        if (!still_there(plan.path, target)) {
+            plan.way = SaveWay::look_again;
+            plan.refusal = extended.error();
+        }
         return plan;
+    }
     plan.way = SaveWay::rename;
     plan.kept = KeptAttributes{target.st_mode & 07777, target.st_uid, target.st_gid, std::move(*extended)};
     return plan;
 }
 
 // Writes through what is not a regular file: create-or-truncate means nothing to a device or a
-// pipe, and O_NONBLOCK lets a pipe with no reader answer at once. Nothing when a regular file
-// has taken its place meanwhile, which is not to be written over unplanned.
-std::optional<Status> write_through(const Path& path, std::string_view bytes) {
+// pipe, and O_NONBLOCK lets a pipe with no reader answer at once. A regular file that has taken its
+// place meanwhile, which is not to be written over unplanned, counts as the target gone, as does
+// the name gone.
+posix::WayOutcome write_through(const Path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return posix::errno_error();
+    if (fd < 0) {
+        const int why = errno;
+        return {Error{system_error_text(why)}, false, posix::target_gone(why)};
+    }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return {Error{system_error_text(EAGAIN)}, false, true};
     }
-    return posix::write_all_and_close(fd, bytes);
+    return {posix::write_all_and_close(fd, bytes)};
+}
+
+posix::WayOutcome save_as_planned(const SavePlan& plan, std::string_view bytes) {
+    switch (plan.way) {
+        case SaveWay::refuse: return {Error{plan.refusal}};
+        case SaveWay::look_again: return {Error{plan.refusal}, false, true};
+        case SaveWay::in_place: return posix::overwrite_in_place(plan.path, bytes);
+        case SaveWay::write_through: return write_through(plan.path, bytes);
+        case SaveWay::rename: break;
+    }
+    auto replaced =
+        posix::replace_through_temporary(plan.path, plan.kept, [&](int fd) { return posix::write_all(fd, bytes); });
+    if (replaced.refused_here && plan.kept)
+        return posix::overwrite_in_place(plan.path, bytes);
+    return replaced;
 }
 
 }  // namespace
 
 Status write_file_atomic(const Path& requested, std::string_view bytes) {
-    while (true) {
-        SavePlan plan = plan_save(requested);
-        switch (plan.way) {
-            case SaveWay::refuse: return Error{plan.refusal};
-            case SaveWay::in_place: return posix::overwrite_in_place(plan.path, bytes);
-            case SaveWay::write_through:
-                if (auto written = write_through(plan.path, bytes))
-                    return *written;
-                continue;
-            case SaveWay::rename: break;
-        }
-        auto replaced =
-            posix::replace_through_temporary(plan.path, plan.kept, [&](int fd) { return posix::write_all(fd, bytes); });
-        if (replaced.refused_here && plan.kept)
-            return posix::overwrite_in_place(plan.path, bytes);
-        return replaced.status;
+    for (int planned = 1;; ++planned) {
+        posix::WayOutcome saved = save_as_planned(plan_save(requested), bytes);
+        if (!saved.target_gone || planned == kLooksAtAFileBeingRenamed)
+            return saved.status;
+        pause_before_looking_again(planned);
     }
+}
+
+Expected<NewFile> write_new_file(const Path& requested, std::string_view bytes) {
+    return posix::place_new_through_temporary(replacement_target(requested), bytes);
 }
 
 }  // namespace orvane::platform

@@ -45,17 +45,11 @@ std::optional<long long> temporary_owner(std::string_view name, const std::strin
     return pid;
 }
 
-// Whether `path` still names the file open as `fd`.
-bool names_open_file(const Path& path, int fd) {
-    struct stat named {};
-    struct stat held {};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
-}
-
 bool lock_taken_elsewhere(int error_number) { return error_number == EWOULDBLOCK || error_number == EAGAIN; }
 
 }  // namespace
+
+using posix::names_open_file;
 
 void remove_abandoned_temporaries(const Path& target) {
     if (has_nul_byte(target))
@@ -89,6 +83,13 @@ void remove_abandoned_temporaries(const Path& target) {
 }
 
 namespace posix {
+
+bool names_open_file(const Path& path, int fd) {
+    struct stat named {};
+    struct stat held {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
 
 // A name already taken (a leftover that carries this process's id, say) never fails the save: the
 // next number is tried.
