@@ -40,19 +40,12 @@ const char* const kNotRegular = "Not a regular file";
 // into a limit instead of filling the machine's memory or disk.
 // AddressSanitizer's shadow memory needs far more address space than any such limit, so there the
 // time-out alone guards.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 void limit_the_harness() {
     alarm(20);
     const rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
     const rlimit file_size{rlim_t{64} << 20, rlim_t{64} << 20};
-    if (!kAddressSanitizer)
+    if (!testing::kAddressSanitizer)
         setrlimit(RLIMIT_AS, &memory);
     setrlimit(RLIMIT_FSIZE, &file_size);
 }

@@ -1,22 +1,18 @@
 // Two launchers on one launcher root (there is no single-instance check), both saving at the same
 // moment, round after round, on each way a save takes: neither ever cuts a file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/session_hint.h"
 #include "core/settings_file.h"
 #include "support/process_runner.h"
+#include "support/running_harness.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -26,78 +22,8 @@ namespace fs = std::filesystem;
 using testing::call;
 using testing::Path;
 using testing::read_text;
+using testing::RunningHarness;
 using testing::write_text;
-
-// A harness that stays up between calls, as a launcher whose window is open: each call is a line
-// sent, each answer a line read back.
-class RunningHarness {
-public:
-    RunningHarness(const Path& program, const Path& cwd, bool unprivileged) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        pid_ = ::fork();
-        if (pid_ < 0)
-            throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            if (unprivileged)
-                testing::drop_root_rights();
-            if (::chdir(cwd.c_str()) != 0)
-                ::_exit(127);
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
-    ~RunningHarness() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            finish();
-        }
-    }
-    RunningHarness(const RunningHarness&) = delete;
-    RunningHarness& operator=(const RunningHarness&) = delete;
-
-    void send(const Json& message) {
-        const std::string line = message.dump() + "\n";
-        if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            throw std::runtime_error("the harness took no input");
-    }
-    // The next answer, or nothing when the harness has ended (a failed start, say).
-    std::optional<Json> answer() {
-        std::size_t end;
-        while ((end = pending_.find('\n')) == std::string::npos) {
-            char buf[4096];
-            const ssize_t n = ::read(from_, buf, sizeof buf);
-            if (n <= 0)
-                return std::nullopt;
-            pending_.append(buf, static_cast<std::size_t>(n));
-        }
-        const std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return Json::parse(line);
-    }
-    // Ends its input and gives its exit code.
-    int finish() {
-        ::close(to_);
-        ::close(from_);
-        to_ = from_ = -1;
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-    std::string pending_;
-};
 
 constexpr uid_t kRoot = 0;
 

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +89,22 @@ std::string run_child(const std::function<std::string()>& work, bool unprivilege
 }
 
 }  // namespace
+
+int wait_or_kill(pid_t pid, std::chrono::milliseconds limit, bool* ended) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const timespec pause{0, 1'000'000};
+    int status = 0;
+    pid_t seen = 0;
+    while ((seen = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        nanosleep(&pause, nullptr);
+    if (ended)
+        *ended = seen == pid;
+    if (seen == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
 
 void drop_root_rights() {
     if (geteuid() != 0) {

@@ -2,6 +2,7 @@
 // Running code or a program without root's rights, so read-only files behave as for a user.
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,10 @@ namespace orvane::testing {
 
 // Hands `path` and everything below it to the unprivileged user (when running as root).
 void give_to_unprivileged_user(const Path& path);
+
+// Waits for the child `pid` to end, `limit` at most, and kills it when it has not by then. Gives
+// its wait status, and whether it ended by itself in `ended`, when given.
+int wait_or_kill(pid_t pid, std::chrono::milliseconds limit, bool* ended = nullptr);
 
 // Runs `work` in a child process and gives back its text: for code whose process-wide state
 // (caches of the environment, say) must not reach the test process.

@@ -14,6 +14,16 @@ namespace orvane::testing {
 
 using Path = std::filesystem::path;
 
+// Whether this build runs under AddressSanitizer, whose programs need far more address space and
+// start several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir {
 public:
