@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   clang-14 libclang-rt-14-dev clang-format-14 iproute2 util-linux
+  bindfs fuse3
   nodejs npm chromium
 )
 
