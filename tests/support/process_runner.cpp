@@ -1,6 +1,7 @@
 #include "support/process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
@@ -116,6 +117,10 @@ void drop_root_rights() {
             _exit(126);
         return;
     }
+    // Root's supplementary groups go too, so that nobody keeps none of root's access (a user
+    // namespace that denies setgroups keeps them as they are).
+    if (setgroups(0, nullptr) != 0 && errno != EPERM)
+        _exit(126);
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
         _exit(126);
 }

@@ -117,27 +117,44 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
     write_text(io.path() / "in", input);
     if (before_start)
         before_start(io.path());
+    // Everything the child needs is made before the fork: a child of a process with other threads
+    // may not allocate (one of them may hold the allocator's lock, AddressSanitizer's most of all).
+    const std::string in_path = io.path() / "in", out_path = io.path() / "out", err_path = io.path() / "err";
+    const std::string program_path = program.string(), cwd_path = cwd.string();
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto eq = text.find('=');
+        if (eq != std::string::npos)
+            merged[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    for (const auto& [key, value] : env) {
+        if (value)
+            merged[key] = *value;
+        else
+            merged.erase(key);
+    }
+    std::vector<std::string> entries;
+    for (const auto& [key, value] : merged) entries.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(program_path.c_str()), nullptr};
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int in = open((io.path() / "in").c_str(), O_RDONLY);
-        int out = open((io.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((io.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open(in_path.c_str(), O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         if (in_child)
             in_child();
-        if (chdir(cwd.c_str()) != 0)
+        if (chdir(cwd_path.c_str()) != 0)
             _exit(127);
-        for (const auto& [key, value] : env) {
-            if (value)
-                setenv(key.c_str(), value->c_str(), 1);
-            else
-                unsetenv(key.c_str());
-        }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execve(argv[0], argv, envp.data());
         _exit(127);
     }
     int status = 0;
