@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <string>
 
@@ -22,12 +23,30 @@ constexpr int kInnerWidth = 1480;
 constexpr int kInnerHeight = 920;
 constexpr const char* kBridgeName = "orvane";
 
+// The longest wait for the window's frame before a call that waits on the outside world: a window
+// that paints takes one frame; one that never paints (hidden, or its frames held back) must not
+// hold the call for ever.
+constexpr guint kFrameWaitLimitMs = 1000;
+
+// A call of the page with the reply it owes.
+struct PendingCall {
+    PageCall call;
+    WebKitScriptMessageReply* reply;  // a reference of its own
+    JSCContext* context;              // where the reply's value is made; a reference of its own
+};
+
 struct Shell {
     const ShellOptions* options = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool automation = false;
     PageProcessEnds page_process_ends;
+    // Calls behind one that waits for the window's frame, in the order in which they arrived.
+    std::deque<PendingCall> waiting;
+    GdkFrameClock* frame_clock = nullptr;  // while a frame is awaited; a reference of its own
+    gulong after_paint = 0;
+    guint frame_wait_limit = 0;
+    guint run_waiting_idle = 0;
 };
 
 std::string page_uri_of(WebKitWebView* view) {
@@ -65,23 +84,101 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-// Every call of the page's invoke arrives here, on the event loop's thread, one at a time.
+// Runs one call to its end and gives its reply.
+void answer_call(Shell&, PendingCall& pending) {
+    std::string answer = pending.call.answer();
+    JSCValue* result = jsc_value_new_string(pending.context, answer.c_str());
+    webkit_script_message_reply_return_value(pending.reply, result);
+    g_object_unref(result);
+    webkit_script_message_reply_unref(pending.reply);
+    g_object_unref(pending.context);
+}
+
+void stop_awaiting_frame(Shell& shell) {
+    if (shell.frame_clock) {
+        g_signal_handler_disconnect(shell.frame_clock, shell.after_paint);
+        g_object_unref(shell.frame_clock);
+        shell.frame_clock = nullptr;
+        shell.after_paint = 0;
+    }
+    if (shell.frame_wait_limit) {
+        g_source_remove(shell.frame_wait_limit);
+        shell.frame_wait_limit = 0;
+    }
+}
+
+gboolean run_waiting_calls(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->run_waiting_idle = 0;
+    // What the frame drew reaches the X server before the thread is held.
+    gdk_display_flush(gdk_display_get_default());
+    while (!shell->waiting.empty()) {
+        PendingCall pending = std::move(shell->waiting.front());
+        shell->waiting.pop_front();
+        answer_call(*shell, pending);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The waiting calls run once the frame is painted, from an idle callback outside the frame clock.
+void run_waiting_soon(Shell& shell) {
+    stop_awaiting_frame(shell);
+    if (!shell.run_waiting_idle)
+        shell.run_waiting_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, run_waiting_calls, &shell, nullptr);
+}
+
+void on_after_paint(GdkFrameClock*, gpointer data) { run_waiting_soon(*static_cast<Shell*>(data)); }
+
+gboolean on_frame_wait_limit(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->frame_wait_limit = 0;
+    run_waiting_soon(*shell);
+    return G_SOURCE_REMOVE;
+}
+
+// The page sends such a call once its own frame is drawn; the toolkit paints what the web process
+// sent of it on its frame clock, which may put a paint off by up to a frame after a recent one. A
+// frame asked for here ends with the paint that shows it.
+void await_frame(Shell& shell) {
+    if (shell.frame_clock || shell.run_waiting_idle)
+        return;
+    GdkWindow* window = shell.window ? gtk_widget_get_window(shell.window) : nullptr;
+    GdkFrameClock* clock = window ? gdk_window_get_frame_clock(window) : nullptr;
+    bool shown =
+        window && gdk_window_is_viewable(window) && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
+    if (!clock || !shown)
+        return run_waiting_soon(shell);
+    shell.frame_clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    shell.after_paint = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &shell);
+    shell.frame_wait_limit = g_timeout_add(kFrameWaitLimitMs, on_frame_wait_limit, &shell);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+// Every call of the page's invoke arrives here, on the event loop's thread. A call that waits on
+// the outside world, and every call behind it, waits for the window's frame; the others run at once.
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
-    std::string answer;
+    PageCall call;
     // Only the launcher's own page, loaded in the main frame, reaches the dispatcher.
     if (!is_page_origin_uri(page_uri_of(shell->view))) {
-        answer = shell->options->refused_caller_reply;
+        call.answer = [text = shell->options->refused_caller_reply] { return text; };
     } else if (!jsc_value_is_string(value)) {
-        answer = shell->options->non_text_message_reply;
+        call.answer = [text = shell->options->non_text_message_reply] { return text; };
     } else {
         char* text = jsc_value_to_string(value);
-        answer = shell->options->on_message(text ? std::string_view(text) : std::string_view());
+        call = shell->options->on_message(text ? std::string_view(text) : std::string_view());
         g_free(text);
     }
-    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
+    PendingCall pending{std::move(call), webkit_script_message_reply_ref(reply),
+                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    if (shell->waiting.empty() && !pending.call.waits_on_outside) {
+        answer_call(*shell, pending);
+        return TRUE;
+    }
+    bool waits = pending.call.waits_on_outside;
+    shell->waiting.push_back(std::move(pending));
+    if (waits)
+        await_frame(*shell);
     return TRUE;
 }
 
@@ -331,6 +428,14 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
     gtk_widget_show_all(shell.window);
     gtk_main();
 
+    // Calls still waiting are never answered: the page that sent them is gone.
+    stop_awaiting_frame(shell);
+    for (PendingCall& pending : shell.waiting) {
+        webkit_script_message_reply_unref(pending.reply);
+        g_object_unref(pending.context);
+    }
+    if (shell.run_waiting_idle)
+        g_source_remove(shell.run_waiting_idle);
     g_object_unref(context);
     return ok_status();
 }
