@@ -11,7 +11,8 @@ namespace orvane::platform {
 
 // One message of the launcher's own page, read by the handler and not yet run.
 struct PageCall {
-    // The body waits on the outside world: the window first shows what the page drew before sending it.
+    // The body waits on the outside world: the window first shows what the page drew before sending
+    // it, and input that arrives while it runs is dropped.
     bool waits_on_outside = false;
     std::function<std::string()> answer;  // runs the call, once; the reply text
 };

@@ -4,12 +4,15 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iostream>
 #include <string>
 
 #include "deployment.h"
+#include "platform/held_input.h"
 #include "platform/page_policy.h"
 #include "platform/page_process.h"
 #include "platform/shell.h"
@@ -27,6 +30,8 @@ constexpr const char* kBridgeName = "orvane";
 // that paints takes one frame; one that never paints (hidden, or its frames held back) must not
 // hold the call for ever.
 constexpr guint kFrameWaitLimitMs = 1000;
+// A body that held the window's thread this long may have had input queued behind it.
+constexpr std::chrono::milliseconds kInputHoldingBody{50};
 
 // A call of the page with the reply it owes.
 struct PendingCall {
@@ -47,6 +52,8 @@ struct Shell {
     gulong after_paint = 0;
     guint frame_wait_limit = 0;
     guint run_waiting_idle = 0;
+    HeldInput held_input;
+    guint drained_idle = 0;
 };
 
 std::string page_uri_of(WebKitWebView* view) {
@@ -84,9 +91,58 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+// Input queued while a body ran is dropped until the queue has drained: the events that the X
+// server made before are in the queue once the display is synchronised, and the idle callback
+// below the events' priority runs only after the last of them.
+gboolean on_input_drained(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->held_input.draining = false;
+    shell->drained_idle = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void drop_queued_input(Shell& shell) {
+    gdk_display_sync(gdk_display_get_default());
+    shell.held_input.draining = true;
+    if (!shell.drained_idle)
+        shell.drained_idle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_input_drained, &shell, nullptr);
+}
+
+InputEvent input_event_of(const GdkEvent* event) {
+    auto sequence = [&] { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(event->touch.sequence)); };
+    switch (event->type) {
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS: return {InputKind::button_press, event->button.button};
+        case GDK_BUTTON_RELEASE: return {InputKind::button_release, event->button.button};
+        case GDK_KEY_PRESS: return {InputKind::key_press, event->key.hardware_keycode};
+        case GDK_KEY_RELEASE: return {InputKind::key_release, event->key.hardware_keycode};
+        case GDK_SCROLL: return {InputKind::scroll, 0};
+        case GDK_TOUCH_BEGIN: return {InputKind::touch_begin, sequence()};
+        case GDK_TOUCH_UPDATE: return {InputKind::touch_update, sequence()};
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL: return {InputKind::touch_end, sequence()};
+        case GDK_TOUCHPAD_SWIPE:
+        case GDK_TOUCHPAD_PINCH: return {InputKind::gesture, 0};
+        default: return {};
+    }
+}
+
+void pass_display_event(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+// While the window lives, every event of the display passes here on its way to the toolkit.
+void on_display_event(GdkEvent* event, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (!drops(shell->held_input, input_event_of(event)))
+        gtk_main_do_event(event);
+}
+
 // Runs one call to its end and gives its reply.
-void answer_call(Shell&, PendingCall& pending) {
+void answer_call(Shell& shell, PendingCall& pending) {
+    const auto start = std::chrono::steady_clock::now();
     std::string answer = pending.call.answer();
+    if (pending.call.waits_on_outside || std::chrono::steady_clock::now() - start >= kInputHoldingBody)
+        drop_queued_input(shell);
     JSCValue* result = jsc_value_new_string(pending.context, answer.c_str());
     webkit_script_message_reply_return_value(pending.reply, result);
     g_object_unref(result);
@@ -410,6 +466,7 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
     // The launcher takes no command-line options, not even the toolkit's own.
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"cannot open the display"};
+    gdk_event_handler_set(on_display_event, &shell, nullptr);
     style_page_popups();
 
     WebKitWebContext* context = make_web_context(shell);
@@ -434,8 +491,11 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
         webkit_script_message_reply_unref(pending.reply);
         g_object_unref(pending.context);
     }
-    if (shell.run_waiting_idle)
-        g_source_remove(shell.run_waiting_idle);
+    for (guint* source : {&shell.run_waiting_idle, &shell.drained_idle}) {
+        if (*source)
+            g_source_remove(*source);
+    }
+    gdk_event_handler_set(pass_display_event, nullptr, nullptr);
     g_object_unref(context);
     return ok_status();
 }
