@@ -10,6 +10,7 @@
 #include <deque>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "deployment.h"
 #include "platform/held_input.h"
@@ -298,6 +299,39 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+MenuEntry menu_entry_of(WebKitContextMenuItem* item) {
+    if (webkit_context_menu_item_is_separator(item))
+        return MenuEntry::separator;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+        case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+        case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return MenuEntry::editing;
+        default: return MenuEntry::other;
+    }
+}
+
+// The page is the launcher's whole surface: the engine's menu keeps its editing entries only, and
+// where there are none no menu shows.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    std::vector<WebKitContextMenuItem*> items;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
+        items.push_back(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+    std::vector<MenuEntry> entries;
+    for (WebKitContextMenuItem* item : items) entries.push_back(menu_entry_of(item));
+    std::vector<bool> kept = kept_menu_entries(entries);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!kept[i])
+            webkit_context_menu_remove(menu, items[i]);
+    }
+    return webkit_context_menu_get_n_items(menu) == 0;  // TRUE: no menu
+}
+
 #ifdef ORVANE_AUTOMATION
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<Shell*>(data)->view;
@@ -428,6 +462,7 @@ bool make_view(Shell& shell, WebKitWebContext* context, WebKitUserContentManager
         return false;
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
+    g_signal_connect(shell.view, "context-menu", G_CALLBACK(on_context_menu), &shell);
     g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
 #ifdef ORVANE_AUTOMATION
     if (shell.automation)
