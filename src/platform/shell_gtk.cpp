@@ -39,6 +39,7 @@ struct PendingCall {
     PageCall call;
     WebKitScriptMessageReply* reply;  // a reference of its own
     JSCContext* context;              // where the reply's value is made; a reference of its own
+    bool frame_shown = false;         // a frame painted since it arrived
 };
 
 struct Shell {
@@ -164,12 +165,19 @@ void stop_awaiting_frame(Shell& shell) {
     }
 }
 
+void await_frame(Shell& shell);
+
 gboolean run_waiting_calls(gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     shell->run_waiting_idle = 0;
     // What the frame drew reaches the X server before the thread is held.
     gdk_display_flush(gdk_display_get_default());
     while (!shell->waiting.empty()) {
+        // One that came after the paint waits for a frame of its own, and the rest behind it.
+        if (shell->waiting.front().call.waits_on_outside && !shell->waiting.front().frame_shown) {
+            await_frame(*shell);
+            break;
+        }
         PendingCall pending = std::move(shell->waiting.front());
         shell->waiting.pop_front();
         answer_call(*shell, pending);
@@ -180,6 +188,7 @@ gboolean run_waiting_calls(gpointer data) {
 // The waiting calls run once the frame is painted, from an idle callback outside the frame clock.
 void run_waiting_soon(Shell& shell) {
     stop_awaiting_frame(shell);
+    for (PendingCall& pending : shell.waiting) pending.frame_shown = true;
     if (!shell.run_waiting_idle)
         shell.run_waiting_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, run_waiting_calls, &shell, nullptr);
 }
@@ -227,7 +236,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         g_free(text);
     }
     PendingCall pending{std::move(call), webkit_script_message_reply_ref(reply),
-                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), false};
     if (shell->waiting.empty() && !pending.call.waits_on_outside) {
         answer_call(*shell, pending);
         return TRUE;
