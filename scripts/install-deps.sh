@@ -8,7 +8,7 @@ packages=(
   libgtest-dev googletest
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libunistring-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  xvfb xauth libxtst-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   clang-14 libclang-rt-14-dev clang-format-14 iproute2 util-linux
   bindfs fuse3
   nodejs npm chromium

@@ -1,7 +1,7 @@
 #pragma once
 // Typed rows of the command table: each body parameter names its own key and kind, so the table's
 // argument list is read off the body and the two cannot drift apart.
-//   command("launch_game", kAnyone, [](CommandContext&, Text<"gameId"> game, Text<"launchModeId"> mode) {...})
+//   command("launch_game", kAnyone, kWaitsOnOutside, [](CommandContext&, Text<"gameId"> game, ...) {...})
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -55,29 +55,38 @@ struct BodyTraits<R (C::*)(CommandContext&, A...) const> {
 };
 
 template <class Body, class... A, std::size_t... I>
-CommandRow make_row(const char* name, AccessGate gate, Body body, std::tuple<A...>*, std::index_sequence<I...>) {
+CommandRow make_row(const char* name, AccessGate gate, Pace pace, Body body, std::tuple<A...>*,
+                    std::index_sequence<I...>) {
     CommandBody run = [body](CommandContext& context, const DecodedArgs& args) -> CommandAnswer {
         return to_command_answer(body(context, A{args.get<typename A::Value>(I)}...));
     };
-    return CommandRow{name, {A::spec()...}, std::move(run), gate};
+    return CommandRow{name, {A::spec()...}, std::move(run), gate, pace};
 }
 
 }  // namespace binding
 
+inline constexpr Pace kWaitsOnOutside = Pace::waits_on_outside;
+
 // The body answers its value as it is: the row converts it (see command_result.h for the forms).
 template <class Body>
-CommandRow command(const char* name, AccessGate gate, Body body) {
+CommandRow command(const char* name, AccessGate gate, Pace pace, Body body) {
     using Args = typename binding::BodyTraits<Body>::Args;
     using Result = typename binding::BodyTraits<Body>::Result;
     static_assert(
         kIsBodyAnswer<Result>,
         "a command's value type needs Json to_json_value(const T&) declared beside the type, in its namespace");
     if constexpr (kIsBodyAnswer<Result>) {
-        return binding::make_row(name, gate, std::move(body), static_cast<Args*>(nullptr),
+        return binding::make_row(name, gate, pace, std::move(body), static_cast<Args*>(nullptr),
                                  std::make_index_sequence<std::tuple_size_v<Args>>{});
     } else {
-        return CommandRow{name, {}, {}, gate};  // not reached: the assertion above stops the build
+        return CommandRow{name, {}, {}, gate, pace};  // not reached: the assertion above stops the build
     }
+}
+
+// A quick command.
+template <class Body>
+CommandRow command(const char* name, AccessGate gate, Body body) {
+    return command(name, gate, Pace::quick, std::move(body));
 }
 
 }  // namespace orvane

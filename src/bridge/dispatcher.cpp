@@ -16,6 +16,14 @@ std::optional<std::string> refusal_of(const CommandRow& row) {
     return text;
 }
 
+const CommandRow* find_command(const std::vector<CommandRow>& table, const std::string& name) {
+    for (const auto& row : table) {
+        if (name == row.name)
+            return &row;
+    }
+    return nullptr;
+}
+
 CommandResult dispatch_command(CommandContext& context, const std::string& name, const Json& args) {
     return dispatch_command(command_table(), context, name, args);
 }
@@ -37,13 +45,7 @@ CommandAnswer answer_command(CommandContext& context, const std::string& name, c
 
 CommandAnswer answer_command(const std::vector<CommandRow>& table, CommandContext& context, const std::string& name,
                              const Json& args) {
-    const CommandRow* row = nullptr;
-    for (const auto& candidate : table) {
-        if (name == candidate.name) {
-            row = &candidate;
-            break;
-        }
-    }
+    const CommandRow* row = find_command(table, name);
     if (!row)
         return Error{"command " + name + " not found"};
 

@@ -31,14 +31,23 @@ constexpr AccessGate dev_only(const char* refusal) { return AccessGate{refusal};
 // The dev-mode gate shared by the developer tools, refusing with the command's name.
 constexpr AccessGate require_dev_mode() { return dev_only("{} доступно только в Dev/Admin Mode"); }
 
+// How long a body holds the window's thread: a quick one answers from the launcher's own state and
+// files; one that waits on the outside world (the web service, a port probe, a program it starts or
+// asks) may hold it up to its time-out, so the window shows the page's last state before it runs.
+enum class Pace { quick, waits_on_outside };
+
 struct CommandRow {
     const char* name;
     std::vector<ArgSpec> args;
     CommandBody body;
     AccessGate gate = kAnyone;
+    Pace pace = Pace::quick;
 };
 
 const std::vector<CommandRow>& command_table();
+
+// The row of that exact name; null when there is none.
+const CommandRow* find_command(const std::vector<CommandRow>& table, const std::string& name);
 
 // A dev-only row's refusal text with its name in place of "{}"; none for a row anyone may run.
 std::optional<std::string> refusal_of(const CommandRow& row);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <sstream>
+#include <variant>
 
 #include "base/json_tree_parser.h"
 
@@ -27,28 +28,40 @@ std::string error_reply(const std::string& text) {
     return reply_text(reply);
 }
 
-}  // namespace
+std::string failure_reply(const std::exception* e) {
+    return error_reply(e ? std::string("command bridge failure: ") + e->what() : "command bridge failure");
+}
 
-std::string refused_caller_reply() { return error_reply("command refused: the caller is not the launcher page"); }
+// A message read as a call: its command's name and argument value.
+struct ReadCall {
+    std::string name;
+    Json arguments;
+};
 
-std::string non_text_message_reply() { return error_reply("invalid command message: expected a JSON text"); }
-
-void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out) {
+// The call, or the reply that refuses the message.
+std::variant<ReadCall, std::string> read_call(std::string_view message) {
     try {
         auto parsed = parse_json_text(message);
         if (!parsed)
-            return void(out << error_reply("invalid command message: " + parsed.error()));
+            return error_reply("invalid command message: " + parsed.error());
         Json& call = *parsed;
         if (!call.is_object())
-            return void(out << error_reply("invalid command message: expected an object"));
+            return error_reply("invalid command message: expected an object");
         auto name = call.find("command");
-        if (name == call.end() || !name->is_string()) {
-            return void(out << error_reply("invalid command message: the command name must be a string"));
-        }
+        if (name == call.end() || !name->is_string())
+            return error_reply("invalid command message: the command name must be a string");
         auto args = call.find("args");
-        Json arguments = args == call.end() ? Json(nullptr) : std::move(*args);
+        return ReadCall{name->get<std::string>(), args == call.end() ? Json(nullptr) : std::move(*args)};
+    } catch (const std::exception& e) {
+        return failure_reply(&e);
+    } catch (...) {
+        return failure_reply(nullptr);
+    }
+}
 
-        CommandAnswer answer = answer_command(context, name->get<std::string>(), arguments);
+void write_call_answer(CommandContext& context, const ReadCall& call, std::ostream& out) {
+    try {
+        CommandAnswer answer = answer_command(context, call.name, call.arguments);
         if (!answer)
             return void(out << error_reply(answer.error()));
         // {"ok":true,"value":VALUE}, as the reply object would be written.
@@ -59,16 +72,49 @@ void write_page_answer(CommandContext& context, std::string_view message, std::o
             out << std::get<WrittenJson>(*answer).text;
         out << '}';
     } catch (const std::exception& e) {
-        out << error_reply(std::string("command bridge failure: ") + e.what());
+        out << failure_reply(&e);
     } catch (...) {
-        out << error_reply("command bridge failure");
+        out << failure_reply(nullptr);
+    }
+}
+
+}  // namespace
+
+std::string refused_caller_reply() { return error_reply("command refused: the caller is not the launcher page"); }
+
+std::string non_text_message_reply() { return error_reply("invalid command message: expected a JSON text"); }
+
+PageCall read_page_message(CommandContext& context, std::string_view message) {
+    auto refused = [](std::string text) { return PageCall{false, [text = std::move(text)] { return text; }}; };
+    try {
+        auto read = read_call(message);
+        if (auto* refusal = std::get_if<std::string>(&read))
+            return refused(std::move(*refusal));
+        auto& call = std::get<ReadCall>(read);
+        const CommandRow* row = find_command(command_table(), call.name);
+        bool waits = row && row->pace == Pace::waits_on_outside;
+        return PageCall{waits, [&context, call = std::move(call)] {
+                            std::ostringstream out;
+                            write_call_answer(context, call, out);
+                            return std::move(out).str();
+                        }};
+    } catch (const std::exception& e) {
+        return refused(failure_reply(&e));
+    } catch (...) {
+        return refused(failure_reply(nullptr));
     }
 }
 
 std::string answer_page_message(CommandContext& context, std::string_view message) {
-    std::ostringstream out;
-    write_page_answer(context, message, out);
-    return std::move(out).str();
+    return read_page_message(context, message).answer();
+}
+
+void write_page_answer(CommandContext& context, std::string_view message, std::ostream& out) {
+    auto read = read_call(message);
+    if (auto* refusal = std::get_if<std::string>(&read))
+        out << *refusal;
+    else
+        write_call_answer(context, std::get<ReadCall>(read), out);
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 // The page's side of the command bridge: one message text in, one reply text out.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -8,8 +9,19 @@
 
 namespace orvane {
 
+// One message of the page, read and not yet run.
+struct PageCall {
+    bool waits_on_outside = false;  // its command's body waits on the outside world
+    // Runs the command, once, and gives the reply text. Never throws.
+    std::function<std::string()> answer;
+};
+
 // The message is the JSON text {"command": NAME, "args": VALUE}; the reply is the JSON text
-// {"ok": true, "value": VALUE} or {"ok": false, "error": TEXT}. Never throws.
+// {"ok": true, "value": VALUE} or {"ok": false, "error": TEXT}. Nothing runs until the call's
+// answer is asked for; a message that is no call is answered with its refusal. Never throws.
+PageCall read_page_message(CommandContext& context, std::string_view message);
+
+// Reads the message and answers it at once.
 std::string answer_page_message(CommandContext& context, std::string_view message);
 
 // The same reply, written into a stream: a large value is not held a second time as text.

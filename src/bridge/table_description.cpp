@@ -25,7 +25,10 @@ Json describe_command_table() {
         for (const ArgSpec& spec : row.args) args.push_back({{"key", spec.key}, {"kind", kind_name(spec.kind)}});
         auto text = refusal_of(row);
         Json refusal = text ? Json(std::move(*text)) : Json(nullptr);
-        rows.push_back({{"name", row.name}, {"args", std::move(args)}, {"devOnlyRefusal", std::move(refusal)}});
+        rows.push_back({{"name", row.name},
+                        {"args", std::move(args)},
+                        {"devOnlyRefusal", std::move(refusal)},
+                        {"waitsOnOutside", row.pace == Pace::waits_on_outside}});
     }
     return rows;
 }

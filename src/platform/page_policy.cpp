@@ -50,6 +50,25 @@ bool new_window_link_allowed(std::string_view uri) {
     return false;
 }
 
+std::vector<bool> kept_menu_entries(const std::vector<MenuEntry>& entries) {
+    std::vector<bool> kept(entries.size(), false);
+    bool editing_before = false;
+    std::size_t separator = entries.size();  // one to keep once an editing entry follows it
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == MenuEntry::separator) {
+            if (editing_before && separator == entries.size())
+                separator = i;
+        } else if (entries[i] == MenuEntry::editing) {
+            if (separator != entries.size())
+                kept[separator] = true;
+            separator = entries.size();
+            kept[i] = true;
+            editing_before = true;
+        }
+    }
+    return kept;
+}
+
 std::string content_type_for_path(std::string_view path) {
     struct Entry {
         std::string_view extension;

@@ -1,6 +1,7 @@
 #pragma once
 // What the window shell decides without GTK: the page's origin, its content-security policy,
-// the new-window link rule, the content types of the embedded files and the window icon.
+// the new-window link rule, the context menu's entries, the content types of the embedded files
+// and the window icon.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,6 +29,15 @@ bool is_page_origin_uri(std::string_view uri);
 // The rule for links that the page opens in a new window:
 // ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+
 bool new_window_link_allowed(std::string_view uri);
+
+// The engine's context menu, entry by entry: editing text (copy, cut, paste, delete, select all,
+// input methods, characters), a separator, or anything else (back, forward, reload, open or
+// download a link, ...), which would lead the window away from the page or load it again.
+enum class MenuEntry { editing, separator, other };
+
+// Which entries stay: the editing ones, with a separator only between two groups of them. None
+// stays where there is nothing to edit, and then no menu is shown.
+std::vector<bool> kept_menu_entries(const std::vector<MenuEntry>& entries);
 
 // Content type of an embedded file by its extension; text types carry charset=utf-8.
 std::string content_type_for_path(std::string_view path);

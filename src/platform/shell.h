@@ -9,8 +9,16 @@
 
 namespace orvane::platform {
 
-// One message text from the launcher's own page in, one reply text out.
-using PageMessageHandler = std::function<std::string(std::string_view)>;
+// One message of the launcher's own page, read by the handler and not yet run.
+struct PageCall {
+    // The body waits on the outside world: the window first shows what the page drew before sending
+    // it, and input that arrives while it runs is dropped.
+    bool waits_on_outside = false;
+    std::function<std::string()> answer;  // runs the call, once; the reply text
+};
+
+// One message text from the launcher's own page in, the call that answers it out.
+using PageMessageHandler = std::function<PageCall(std::string_view)>;
 // One line for the launcher log.
 using LogLineWriter = std::function<void(const std::string&)>;
 
@@ -21,7 +29,8 @@ struct ShellOptions {
     LogLineWriter log_line;              // what the shell itself has to report
 };
 
-// Builds the window and runs the event loop on this thread until the window closes.
+// Builds the window and runs the event loop on this thread until the window closes. Calls are run
+// one at a time on this thread and answered in the order in which they arrive.
 Status run_shell(const ShellOptions& options, int argc, char** argv);
 
 }  // namespace orvane::platform

@@ -4,11 +4,16 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "deployment.h"
+#include "platform/held_input.h"
 #include "platform/page_policy.h"
 #include "platform/page_process.h"
 #include "platform/shell.h"
@@ -22,12 +27,35 @@ constexpr int kInnerWidth = 1480;
 constexpr int kInnerHeight = 920;
 constexpr const char* kBridgeName = "orvane";
 
+// The longest wait for the window's frame before a call that waits on the outside world: a window
+// that paints takes one frame; one that never paints (hidden, or its frames held back) must not
+// hold the call for ever.
+constexpr guint kFrameWaitLimitMs = 1000;
+// A body that held the window's thread this long may have had input queued behind it.
+constexpr std::chrono::milliseconds kInputHoldingBody{50};
+
+// A call of the page with the reply it owes.
+struct PendingCall {
+    PageCall call;
+    WebKitScriptMessageReply* reply;  // a reference of its own
+    JSCContext* context;              // where the reply's value is made; a reference of its own
+    bool frame_shown = false;         // a frame painted since it arrived
+};
+
 struct Shell {
     const ShellOptions* options = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool automation = false;
     PageProcessEnds page_process_ends;
+    // Calls behind one that waits for the window's frame, in the order in which they arrived.
+    std::deque<PendingCall> waiting;
+    GdkFrameClock* frame_clock = nullptr;  // while a frame is awaited; a reference of its own
+    gulong after_paint = 0;
+    guint frame_wait_limit = 0;
+    guint run_waiting_idle = 0;
+    HeldInput held_input;
+    guint drained_idle = 0;
 };
 
 std::string page_uri_of(WebKitWebView* view) {
@@ -65,23 +93,158 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-// Every call of the page's invoke arrives here, on the event loop's thread, one at a time.
+// Input queued while a body ran is dropped until the queue has drained: the events that the X
+// server made before are in the queue once the display is synchronised, and the idle callback
+// below the events' priority runs only after the last of them.
+gboolean on_input_drained(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->held_input.draining = false;
+    shell->drained_idle = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void drop_queued_input(Shell& shell) {
+    gdk_display_sync(gdk_display_get_default());
+    shell.held_input.draining = true;
+    if (!shell.drained_idle)
+        shell.drained_idle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_input_drained, &shell, nullptr);
+}
+
+InputEvent input_event_of(const GdkEvent* event) {
+    auto sequence = [&] { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(event->touch.sequence)); };
+    switch (event->type) {
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS: return {InputKind::button_press, event->button.button};
+        case GDK_BUTTON_RELEASE: return {InputKind::button_release, event->button.button};
+        case GDK_KEY_PRESS: return {InputKind::key_press, event->key.hardware_keycode};
+        case GDK_KEY_RELEASE: return {InputKind::key_release, event->key.hardware_keycode};
+        case GDK_SCROLL: return {InputKind::scroll, 0};
+        case GDK_TOUCH_BEGIN: return {InputKind::touch_begin, sequence()};
+        case GDK_TOUCH_UPDATE: return {InputKind::touch_update, sequence()};
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL: return {InputKind::touch_end, sequence()};
+        case GDK_TOUCHPAD_SWIPE:
+        case GDK_TOUCHPAD_PINCH: return {InputKind::gesture, 0};
+        default: return {};
+    }
+}
+
+void pass_display_event(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+// While the window lives, every event of the display passes here on its way to the toolkit.
+void on_display_event(GdkEvent* event, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (!drops(shell->held_input, input_event_of(event)))
+        gtk_main_do_event(event);
+}
+
+// Runs one call to its end and gives its reply.
+void answer_call(Shell& shell, PendingCall& pending) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string answer = pending.call.answer();
+    if (pending.call.waits_on_outside || std::chrono::steady_clock::now() - start >= kInputHoldingBody)
+        drop_queued_input(shell);
+    JSCValue* result = jsc_value_new_string(pending.context, answer.c_str());
+    webkit_script_message_reply_return_value(pending.reply, result);
+    g_object_unref(result);
+    webkit_script_message_reply_unref(pending.reply);
+    g_object_unref(pending.context);
+}
+
+void stop_awaiting_frame(Shell& shell) {
+    if (shell.frame_clock) {
+        g_signal_handler_disconnect(shell.frame_clock, shell.after_paint);
+        g_object_unref(shell.frame_clock);
+        shell.frame_clock = nullptr;
+        shell.after_paint = 0;
+    }
+    if (shell.frame_wait_limit) {
+        g_source_remove(shell.frame_wait_limit);
+        shell.frame_wait_limit = 0;
+    }
+}
+
+void await_frame(Shell& shell);
+
+gboolean run_waiting_calls(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->run_waiting_idle = 0;
+    // What the frame drew reaches the X server before the thread is held.
+    gdk_display_flush(gdk_display_get_default());
+    while (!shell->waiting.empty()) {
+        // One that came after the paint waits for a frame of its own, and the rest behind it.
+        if (shell->waiting.front().call.waits_on_outside && !shell->waiting.front().frame_shown) {
+            await_frame(*shell);
+            break;
+        }
+        PendingCall pending = std::move(shell->waiting.front());
+        shell->waiting.pop_front();
+        answer_call(*shell, pending);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The waiting calls run once the frame is painted, from an idle callback outside the frame clock.
+void run_waiting_soon(Shell& shell) {
+    stop_awaiting_frame(shell);
+    for (PendingCall& pending : shell.waiting) pending.frame_shown = true;
+    if (!shell.run_waiting_idle)
+        shell.run_waiting_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, run_waiting_calls, &shell, nullptr);
+}
+
+void on_after_paint(GdkFrameClock*, gpointer data) { run_waiting_soon(*static_cast<Shell*>(data)); }
+
+gboolean on_frame_wait_limit(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->frame_wait_limit = 0;
+    run_waiting_soon(*shell);
+    return G_SOURCE_REMOVE;
+}
+
+// The page sends such a call once its own frame is drawn; the toolkit paints what the web process
+// sent of it on its frame clock, which may put a paint off by up to a frame after a recent one. A
+// frame asked for here ends with the paint that shows it.
+void await_frame(Shell& shell) {
+    if (shell.frame_clock || shell.run_waiting_idle)
+        return;
+    GdkWindow* window = shell.window ? gtk_widget_get_window(shell.window) : nullptr;
+    GdkFrameClock* clock = window ? gdk_window_get_frame_clock(window) : nullptr;
+    bool shown =
+        window && gdk_window_is_viewable(window) && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
+    if (!clock || !shown)
+        return run_waiting_soon(shell);
+    shell.frame_clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    shell.after_paint = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &shell);
+    shell.frame_wait_limit = g_timeout_add(kFrameWaitLimitMs, on_frame_wait_limit, &shell);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+// Every call of the page's invoke arrives here, on the event loop's thread. A call that waits on
+// the outside world, and every call behind it, waits for the window's frame; the others run at once.
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
-    std::string answer;
+    PageCall call;
     // Only the launcher's own page, loaded in the main frame, reaches the dispatcher.
     if (!is_page_origin_uri(page_uri_of(shell->view))) {
-        answer = shell->options->refused_caller_reply;
+        call.answer = [text = shell->options->refused_caller_reply] { return text; };
     } else if (!jsc_value_is_string(value)) {
-        answer = shell->options->non_text_message_reply;
+        call.answer = [text = shell->options->non_text_message_reply] { return text; };
     } else {
         char* text = jsc_value_to_string(value);
-        answer = shell->options->on_message(text ? std::string_view(text) : std::string_view());
+        call = shell->options->on_message(text ? std::string_view(text) : std::string_view());
         g_free(text);
     }
-    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
+    PendingCall pending{std::move(call), webkit_script_message_reply_ref(reply),
+                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), false};
+    if (shell->waiting.empty() && !pending.call.waits_on_outside) {
+        answer_call(*shell, pending);
+        return TRUE;
+    }
+    bool waits = pending.call.waits_on_outside;
+    shell->waiting.push_back(std::move(pending));
+    if (waits)
+        await_frame(*shell);
     return TRUE;
 }
 
@@ -144,6 +307,39 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+MenuEntry menu_entry_of(WebKitContextMenuItem* item) {
+    if (webkit_context_menu_item_is_separator(item))
+        return MenuEntry::separator;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+        case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+        case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return MenuEntry::editing;
+        default: return MenuEntry::other;
+    }
+}
+
+// The page is the launcher's whole surface: the engine's menu keeps its editing entries only, and
+// where there are none no menu shows.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    std::vector<WebKitContextMenuItem*> items;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
+        items.push_back(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+    std::vector<MenuEntry> entries;
+    for (WebKitContextMenuItem* item : items) entries.push_back(menu_entry_of(item));
+    std::vector<bool> kept = kept_menu_entries(entries);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!kept[i])
+            webkit_context_menu_remove(menu, items[i]);
+    }
+    return webkit_context_menu_get_n_items(menu) == 0;  // TRUE: no menu
+}
 
 #ifdef ORVANE_AUTOMATION
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -275,6 +471,7 @@ bool make_view(Shell& shell, WebKitWebContext* context, WebKitUserContentManager
         return false;
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
+    g_signal_connect(shell.view, "context-menu", G_CALLBACK(on_context_menu), &shell);
     g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
 #ifdef ORVANE_AUTOMATION
     if (shell.automation)
@@ -313,6 +510,7 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
     // The launcher takes no command-line options, not even the toolkit's own.
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"cannot open the display"};
+    gdk_event_handler_set(on_display_event, &shell, nullptr);
     style_page_popups();
 
     WebKitWebContext* context = make_web_context(shell);
@@ -331,6 +529,17 @@ Status run_shell(const ShellOptions& options, [[maybe_unused]] int argc, [[maybe
     gtk_widget_show_all(shell.window);
     gtk_main();
 
+    // Calls still waiting are never answered: the page that sent them is gone.
+    stop_awaiting_frame(shell);
+    for (PendingCall& pending : shell.waiting) {
+        webkit_script_message_reply_unref(pending.reply);
+        g_object_unref(pending.context);
+    }
+    for (guint* source : {&shell.run_waiting_idle, &shell.drained_idle}) {
+        if (*source)
+            g_source_remove(*source);
+    }
+    gdk_event_handler_set(pass_display_event, nullptr, nullptr);
     g_object_unref(context);
     return ok_status();
 }

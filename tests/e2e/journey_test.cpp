@@ -1,5 +1,6 @@
 // The user's journeys through the real window (the automation build under a private X server),
 // against the demo web service and the demo game installation that start-demo.sh prepares.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,11 +10,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "demo_run.h"
 #include "e2e_support.h"
 #include "support/test_support.h"
 #include "support/web_service.h"
+#include "x_input.h"
 
 namespace orvane::e2e {
 namespace {
@@ -501,6 +504,16 @@ protected:
         if (auto window = find_window(xserver_->display(), "Orvane Launcher", 0ms))
             save_window_picture(xserver_->display(), window->id, Path(ORVANE_E2E_ARTIFACTS_DIR) / name);
     }
+
+    // Starts the demo and the window with the settings' service address at `base_url`.
+    void open_on_service(const std::string& base_url) {
+        ASSERT_NO_FATAL_FAILURE(open("", [&] {
+            const Path file = demo_.root() / "config" / "launcher.config.json";
+            Json settings = Json::parse(read_file_or_empty(file));
+            settings["apiBaseUrl"] = base_url;
+            orvane::testing::write_text(file, settings.dump(2));
+        }));
+    }
 };
 
 struct GameFilesCase {
@@ -620,12 +633,7 @@ TEST_F(EverydayJourney, RetryInTheOfflineBoxLetsThePlayerInOnceTheServiceIsBack)
     auto failing = [&](const std::string& message) { return reply(503, {{"ok", false}, {"error", message}}); };
     service.answer("/api/me", failing("Сервис перезапускается"));
     service.answer("/api/launcher/bootstrap", failing("Сервис перезапускается"));
-    ASSERT_NO_FATAL_FAILURE(open("", [&] {
-        const Path file = demo_.root() / "config" / "launcher.config.json";
-        Json settings = Json::parse(read_file_or_empty(file));
-        settings["apiBaseUrl"] = service.base_url();
-        orvane::testing::write_text(file, settings.dump(2));
-    }));
+    ASSERT_NO_FATAL_FAILURE(open_on_service(service.base_url()));
     type("#orv-login-name", kDemo.username);
     type("#orv-login-password", kDemo.password);
     click("Войти");
@@ -739,6 +747,226 @@ TEST_F(Journey, EveryViewPassesAxe) {
     click("Управление");
     ASSERT_TRUE(shows("Режимы запуска Aion")) << text();
     check("game detail");
+}
+
+// Real X input in front of a slow service: the window that XTest clicks and types into.
+class RealInputJourney : public EverydayJourney {
+protected:
+    void SetUp() override { ASSERT_TRUE(input_.ready()) << "the X server has no XTest extension"; }
+
+    unsigned long window() {
+        auto found = find_window(xserver_->display(), "Orvane Launcher", kSettle);
+        return found ? found->id : 0;
+    }
+    // The numbers in the list that `script` returns, as whole numbers; none when it returns no list.
+    std::vector<int> numbers(const std::string& script, Json args = Json::array()) {
+        Json body = {{"script", script}, {"args", std::move(args)}};
+        Json value = page_->value("POST", "/execute/sync", &body);
+        std::vector<int> out;
+        if (!value.is_array())
+            return out;
+        for (const Json& n : value) {
+            if (n.is_number())
+                out.push_back(static_cast<int>(n.get<double>()));
+        }
+        return out;
+    }
+    // The centre of the first visible element matching `css` whose trimmed text is `label`.
+    std::vector<int> centre_of(const std::string& css, const std::string& label) {
+        return numbers(R"(
+            const [css, label] = arguments;
+            const e = [...document.querySelectorAll(css)].find(
+              (e) => e.offsetParent !== null && e.textContent.trim() === label);
+            if (!e) return null;
+            e.scrollIntoView({ block: 'center' });
+            const r = e.getBoundingClientRect();
+            return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+        )",
+                       Json::array({css, label}));
+    }
+    std::optional<std::vector<std::uint32_t>> pixels(const std::vector<int>& area) {
+        if (area.size() != 4)
+            return std::nullopt;
+        return window_area_pixels(xserver_->display(), window(), WindowArea{area[0], area[1], area[2], area[3]});
+    }
+
+    XInput input_{xserver_->display()};
+};
+
+// The sign-in and the launch token held by the service for a while: the window shows the busy state
+// that the page set before it sent the request, and clicks made while the request runs do nothing,
+// over several rounds (whether a queued click would land after the run has ended is a matter of
+// timing); the next click after the run starts the next one.
+struct HeldRequestCase {
+    const char* name;
+    const char* held_path;  // the request that the service holds
+    bool in_shell;          // clicked in the shell of a signed-in player, else on the filled-in login view
+    const char* css;
+    const char* label;
+    // A script giving the area where the busy state is drawn, [x, y, width, height], before the click.
+    const char* busy_area;
+    std::vector<std::chrono::milliseconds> more_clicks;  // after the first, while the request is held
+};
+void PrintTo(const HeldRequestCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldRequestJourney : public RealInputJourney, public ::testing::WithParamInterface<HeldRequestCase> {};
+
+constexpr std::chrono::seconds kHold{6};
+constexpr auto kPictureAt = 2s;
+
+TEST_P(HeldRequestJourney, ShowsItsBusyStateAndStartsOneRunPerClick) {
+    const HeldRequestCase& c = GetParam();
+    orvane::testing::TestWebService service;
+    orvane::testing::ScriptedReply held;
+    if (std::string(c.held_path) == "/api/auth/login") {
+        held.body = R"({"ok":true,"data":{"user":{"username":"tester"}}})";
+        held.set_cookies = {"orvane_session=test-session; Path=/; HttpOnly"};
+    } else {
+        held.body = R"({"ok":true,"data":{"token":"held-token"}})";
+    }
+    held.delay = kHold;
+    service.answer(c.held_path, held);
+    ASSERT_NO_FATAL_FAILURE(open_on_service(service.base_url()));
+    auto held_requests = [&] {
+        std::size_t n = 0;
+        for (const auto& request : service.requests()) n += request.path == c.held_path;
+        return n;
+    };
+    auto signed_in = [&] { return !find(".orv-topbar button", "Выйти").empty(); };
+    const Path program = std::filesystem::canonical(demo_.game() / "Client" / "OrvaneLocalLauncher.exe");
+    auto runs = [&] { return occurrences(demo_.launcher_log(), "; launched via "); };
+    auto fill_in_login = [&] {
+        ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+        type("#orv-login-name", "tester");
+        type("#orv-login-password", "secret");
+    };
+    if (c.in_shell) {
+        ASSERT_NO_FATAL_FAILURE(fill_in_login());
+        click("Войти");
+        ASSERT_TRUE(eventually(signed_in, kSettle + kHold)) << text();
+    }
+
+    const std::size_t rounds = 3;
+    for (std::size_t round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (!c.in_shell) {
+            ASSERT_NO_FATAL_FAILURE(fill_in_login());
+        }
+        std::vector<int> at = centre_of(c.css, c.label);
+        ASSERT_EQ(at.size(), 2u) << "no " << c.css << " \"" << c.label << "\" in:\n" << text();
+        std::vector<int> area = numbers(c.busy_area);
+        // The pointer rests on the button first, so the picture before holds its hover look.
+        ASSERT_TRUE(input_.move_to(window(), at[0], at[1]));
+        std::this_thread::sleep_for(700ms);
+        auto before = pixels(area);
+        ASSERT_TRUE(before) << "the busy area " << Json(area).dump();
+
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(input_.click(window(), at[0], at[1]));
+        auto picture_taken = false;
+        std::optional<std::vector<std::uint32_t>> during;
+        for (auto when : c.more_clicks) {
+            if (!picture_taken && when > kPictureAt) {
+                std::this_thread::sleep_until(start + kPictureAt);
+                during = pixels(area);
+                picture_taken = true;
+            }
+            std::this_thread::sleep_until(start + when);
+            ASSERT_TRUE(input_.click(window(), at[0], at[1]));
+        }
+        ASSERT_TRUE(picture_taken);
+        if (round == 1)
+            save_picture(std::string("held-") + c.name + ".ppm");
+        std::size_t changed = 0;
+        for (std::size_t i = 0; during && i < during->size() && i < before->size(); ++i)
+            changed += (*during)[i] != (*before)[i];
+        EXPECT_TRUE(during && changed > 0) << "2 s into the held request the busy area " << Json(area).dump()
+                                           << " shows what it showed before the click";
+
+        if (c.in_shell) {
+            ASSERT_TRUE(eventually([&] { return runs() >= round && find(".orv-steps").empty(); }, kSettle + kHold))
+                << text() << "\n"
+                << demo_.launcher_log();
+            EXPECT_TRUE(eventually([&] { return processes_running(program).size() >= round; }, kSettle));
+            EXPECT_EQ(processes_running(program).size(), round) << "game clients";
+            EXPECT_EQ(runs(), round) << demo_.launcher_log();
+        } else {
+            ASSERT_TRUE(eventually(signed_in, kSettle + kHold)) << text();
+            // A click that acted after the sign-in would have sent its request by now.
+            std::this_thread::sleep_for(1s);
+        }
+        EXPECT_EQ(held_requests(), round) << "requests to " << c.held_path;
+        if (!c.in_shell) {
+            click("Выйти");
+            ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+        }
+    }
+    for (pid_t pid : processes_running(program)) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(eventually(
+        [&] { return processes_running(program).empty() && !find_window(xserver_->display(), kClientTitle, 0ms); },
+        kSettle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, HeldRequestJourney,
+                         ::testing::Values(HeldRequestCase{"sign_in",
+                                                           "/api/auth/login",
+                                                           false,
+                                                           "button",
+                                                           "Войти",
+                                                           R"(
+            const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Войти');
+            const card = b.closest('form').getBoundingClientRect(), r = b.getBoundingClientRect();
+            return [card.left, r.bottom + 2, card.width, Math.min(card.bottom, innerHeight) - r.bottom - 2].map(Math.round);
+        )",
+                                                           {1000ms, 3000ms}},
+                                           HeldRequestCase{"launch_token",
+                                                           "/api/launcher/create-launch-token",
+                                                           true,
+                                                           ".orv-topbar button",
+                                                           "Играть",
+                                                           R"(
+            const page = document.querySelector('.orv-page').getBoundingClientRect();
+            return [page.left, page.top, page.width, 120].map(Math.round);
+        )",
+                                                           {1000ms, 3000ms, 4500ms}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A right click on the page, then the menu's last entry taken by keyboard: nothing leads away from
+// the page or loads it again (the engine's own menu ends with "Reload"), and the page keeps its state.
+TEST_F(RealInputJourney, TheContextMenuKeepsThePage) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(shows("Вход в ORVANE")) << text();
+    type("#orv-login-name", "demo");
+    Json mark = {{"script", "window.__orvaneMark = 'kept'; return null;"}, {"args", Json::array()}};
+    page_->value("POST", "/execute/sync", &mark);
+    Json read_mark = {{"script", "return window.__orvaneMark ?? null;"}, {"args", Json::array()}};
+
+    struct Spot {
+        const char* name;
+        const char* script;  // the point to click, [x, y]
+    };
+    const Spot spots[] = {
+        {"a blank spot of the login view", "return [12, innerHeight - 12];"},
+        {"the login name field holding text", R"(
+            const r = document.querySelector('#orv-login-name').getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2].map(Math.round);
+        )"},
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        std::vector<int> at = numbers(spot.script);
+        ASSERT_EQ(at.size(), 2u);
+        ASSERT_TRUE(input_.click(window(), at[0], at[1], 3));
+        std::this_thread::sleep_for(700ms);
+        ASSERT_TRUE(input_.key(XK_Up));
+        ASSERT_TRUE(input_.key(XK_Return));
+        std::this_thread::sleep_for(1500ms);
+        // Whatever the entry opened (an input-method list, a character chooser) closes again.
+        input_.key(XK_Escape);
+        input_.key(XK_Escape);
+        EXPECT_EQ(page_->value("POST", "/execute/sync", &read_mark), "kept") << text();
+        EXPECT_TRUE(shows("Вход в ORVANE", 5s)) << text();
+    }
 }
 
 }  // namespace

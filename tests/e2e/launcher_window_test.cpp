@@ -260,6 +260,27 @@ TEST_F(AutomatedWindow, ThePageAnswersThroughTheBridge) {
     EXPECT_NE(tree_.log().find("from webdriver"), std::string::npos);
 }
 
+// A call whose body waits on the outside world waits for the window's frame first; the quick ones
+// sent behind it wait behind it, so the page's calls are answered in the order it sent them.
+TEST_F(AutomatedWindow, CallsSentAtOnceAreAnsweredInTheOrderSent) {
+    Json order = run_async(R"(
+        const done = arguments[0];
+        const calls = [
+          ['get_launcher_mode', {}],
+          ['check_game_status', { gameId: 'no-such-game' }],
+          ['get_launcher_mode', {}],
+          ['write_launcher_log', { message: 'behind the status check' }],
+          ['check_game_status', { gameId: 'no-such-game' }],
+          ['get_launcher_mode', {}],
+        ];
+        const answered = [];
+        Promise.all(calls.map(([command, args], i) =>
+          window.webkit.messageHandlers.orvane.postMessage(JSON.stringify({ command, args }))
+            .then(() => answered.push(i)))).then(() => done(answered));
+    )");
+    EXPECT_EQ(order, Json::array({0, 1, 2, 3, 4, 5}));
+}
+
 TEST_F(AutomatedWindow, ThePolicyHoldsInThePage) {
     // eval is not among the allowed script sources; an image from another origin is refused
     // by the image directive, before any connection.

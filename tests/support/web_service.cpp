@@ -69,6 +69,10 @@ struct TestWebService::Impl {
             released_cv.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
             return;
         }
+        if (reply.delay.count() > 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            released_cv.wait_for(lock, reply.delay, [&] { return released; });
+        }
         res.status = reply.status;
         for (const auto& cookie : reply.set_cookies) res.headers.emplace("Set-Cookie", cookie);
         res.set_content(reply.body, reply.content_type.c_str());

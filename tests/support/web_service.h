@@ -2,6 +2,7 @@
 // Loopback web services for the tests (127.0.0.1 or ::1 only): a scripted stand-in for the
 // project's web service that records what it receives, and a raw responder for replies that a
 // well-behaved server library would never send.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ struct ScriptedReply {
     std::string content_type = "application/json";
     std::vector<std::string> set_cookies;  // Set-Cookie values
     bool hang = false;                     // never answer (until the service stops)
+    std::chrono::milliseconds delay{0};    // how long the reply is held back (ended early when the service stops)
 };
 
 // Serves "/" and the thirteen endpoints. By default: the sign-in sets the session cookie

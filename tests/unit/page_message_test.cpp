@@ -69,6 +69,36 @@ TEST_F(PageMessage, MalformedMessagesAreRefusedWithoutRunningAnything) {
     EXPECT_FALSE(std::filesystem::exists(root_.root() / "logs" / "launcher.log"));
 }
 
+// The window reads a message when it arrives and may answer it later, after a frame: nothing runs
+// before then, and the call says whether its body waits on the outside world.
+TEST_F(PageMessage, AReadMessageRunsOnlyWhenAnswered) {
+    auto state = start_up();
+    ASSERT_TRUE(state) << state.error();
+    CommandContext context{**state, platform::desktop_open_facility()};
+    const auto log = root_.root() / "logs" / "launcher.log";
+
+    PageCall logged = read_page_message(context, R"({"command":"write_launcher_log","args":{"message":"later"}})");
+    EXPECT_FALSE(logged.waits_on_outside);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_EQ(Json::parse(logged.answer()), Json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_NE(orvane::testing::read_text(log).find("later"), std::string::npos);
+
+    struct Case {
+        const char* message;
+        bool waits;
+    };
+    const Case cases[] = {
+        {R"({"command":"orvane_login","args":{}})", true},
+        {R"({"command":"launch_game"})", true},
+        {R"({"command":"check_game_status","args":{"gameId":"aion35"}})", true},
+        {R"({"command":"get_launcher_mode","args":{}})", false},
+        {R"({"command":"orvane_redact_json","args":{"value":1}})", false},
+        {R"({"command":"Orvane_login","args":{}})", false},  // no such command
+        {R"({"command":"orvane_login","args":{})", false},   // no call at all
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_page_message(context, c.message).waits_on_outside, c.waits) << c.message;
+}
+
 TEST(PageMessageReplies, RefusalsAreErrorReplies) {
     EXPECT_EQ(Json::parse(refused_caller_reply()),
               Json({{"ok", false}, {"error", "command refused: the caller is not the launcher page"}}));

@@ -1,9 +1,10 @@
 // The page policy, decided without a window: the page's origin, its content-security policy, the
-// new-window link rule, the embedded files and the window icon.
+// new-window link rule, the context menu, the embedded files and the window icon.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/page_policy.h"
 
@@ -72,6 +73,31 @@ TEST(PagePolicy, TheFourDirectivesInOrder) {
     EXPECT_EQ(content_security_policy(),
               "default-src 'self'; img-src 'self' asset: https://asset.localhost; "
               "style-src 'self' 'unsafe-inline'; script-src 'self'");
+}
+
+TEST(ContextMenu, KeepsTheEditingEntriesWithSeparatorsOnlyBetweenThem) {
+    constexpr auto E = MenuEntry::editing;
+    constexpr auto S = MenuEntry::separator;
+    constexpr auto O = MenuEntry::other;
+    struct Case {
+        const char* name;
+        std::vector<MenuEntry> entries;
+        std::vector<bool> kept;
+    };
+    const Case cases[] = {
+        {"the page's own menu: back, forward, stop, reload", {O, O, O, O}, {false, false, false, false}},
+        {"nothing at all", {}, {}},
+        {"a link: open, open in a new window, download, copy its address", {O, O, O, O}, {false, false, false, false}},
+        {"a selection", {E}, {true}},
+        {"a field: cut, copy, paste, delete | select all | input methods, unicode",
+         {E, E, E, E, S, E, S, E, E},
+         {true, true, true, true, true, true, true, true, true}},
+        {"a selection on a link", {O, O, S, E, S, O}, {false, false, false, true, false, false}},
+        {"separators at the ends and twice in a row", {S, E, S, S, E, S}, {false, true, true, false, true, false}},
+        {"a group of others between two editing groups", {E, S, O, O, S, E}, {true, true, false, false, false, true}},
+        {"only separators", {S, S}, {false, false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kept_menu_entries(c.entries), c.kept) << c.name;
 }
 
 TEST(PageFiles, ContentTypesByExtension) {

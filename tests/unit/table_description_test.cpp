@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "bridge/dispatcher.h"
 #include "bridge/table_description.h"
 
@@ -42,6 +45,40 @@ TEST(CommandTableDescription, DevOnlyRowsCarryTheirRefusal) {
               "Export support bundle is available only in Dev mode");
     EXPECT_EQ((*described(table, "api_health_check"))["devOnlyRefusal"],
               "api_health_check доступно только в Dev/Admin Mode");
+}
+
+TEST(CommandTableDescription, RowsSayWhetherTheirBodyWaitsOnTheOutsideWorld) {
+    Json table = describe_command_table();
+    std::vector<std::string> waiting;
+    for (const Json& row : table)
+        if (row["waitsOnOutside"] == true)
+            waiting.push_back(row["name"]);
+    // The web service's requests and tools, the status checks and probes, the diagnostics report,
+    // the launch and the local-server actions.
+    EXPECT_EQ(waiting, (std::vector<std::string>{
+                           "launch_game",
+                           "run_game_action",
+                           "check_game_status",
+                           "run_game_diagnostics",
+                           "orvane_login",
+                           "orvane_logout",
+                           "orvane_get_me",
+                           "orvane_get_bootstrap",
+                           "orvane_create_launch_token",
+                           "orvane_get_game_link_status",
+                           "orvane_create_game_link_code",
+                           "orvane_confirm_game_link_code",
+                           "orvane_unlink_game_account",
+                           "orvane_get_achievements",
+                           "orvane_get_rewards",
+                           "orvane_get_customization",
+                           "orvane_get_stats",
+                           "orvane_capture_contract",
+                           "orvane_capture_all_contracts",
+                           "orvane_api_smoke_test",
+                           "api_health_check",
+                       }));
+    for (const Json& row : table) EXPECT_TRUE(row["waitsOnOutside"].is_boolean()) << row["name"];
 }
 
 }  // namespace

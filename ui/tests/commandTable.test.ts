@@ -4,7 +4,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { PAGE_COMMANDS } from '../src/bridge/commands';
+import { PAGE_COMMANDS, WAITS_ON_OUTSIDE, type CommandName } from '../src/bridge/commands';
 import { commandTable, skipWithoutHarness } from './support/harness';
 
 const SRC = resolve(__dirname, '..', 'src');
@@ -30,6 +30,14 @@ describe.skipIf(skipWithoutHarness)('the page against the back end command table
       Object.keys(PAGE_COMMANDS).map((name) => [name, table.get(name) ?? 'not in the back end table']),
     );
     expect(asTheBackEndHasIt).toEqual(PAGE_COMMANDS);
+  });
+
+  it('paints first before exactly the commands whose body waits on the outside world', () => {
+    const waits = new Map(commandTable().map((row) => [row.name, row.waitsOnOutside]));
+    const names = Object.keys(PAGE_COMMANDS) as CommandName[];
+    expect(Object.fromEntries(names.map((name) => [name, waits.get(name) ?? 'not in the back end table']))).toEqual(
+      Object.fromEntries(names.map((name) => [name, WAITS_ON_OUTSIDE.has(name)])),
+    );
   });
 });
 

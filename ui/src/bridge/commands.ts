@@ -120,6 +120,36 @@ export const PAGE_COMMANDS = {
 
 export type CommandName = keyof typeof PAGE_COMMANDS;
 
+/**
+ * The commands whose body waits on the outside world (the web service, port probes, the programs
+ * that the back end starts or asks) and holds the window still meanwhile, up to its time-out: the
+ * page lets its current state paint before it sends one. A test holds this against the back end's
+ * own table.
+ */
+export const WAITS_ON_OUTSIDE: ReadonlySet<CommandName> = new Set<CommandName>([
+  'launch_game',
+  'run_game_action',
+  'check_game_status',
+  'run_game_diagnostics',
+  'api_health_check',
+  'orvane_login',
+  'orvane_logout',
+  'orvane_get_me',
+  'orvane_get_bootstrap',
+  'orvane_create_launch_token',
+  'orvane_get_game_link_status',
+  'orvane_create_game_link_code',
+  'orvane_confirm_game_link_code',
+  'orvane_unlink_game_account',
+  'orvane_get_achievements',
+  'orvane_get_rewards',
+  'orvane_get_customization',
+  'orvane_get_stats',
+  'orvane_api_smoke_test',
+  'orvane_capture_contract',
+  'orvane_capture_all_contracts',
+]);
+
 export type CommandArgs<N extends CommandName> = {
   -readonly [K in keyof (typeof PAGE_COMMANDS)[N]]: ArgValueOf[(typeof PAGE_COMMANDS)[N][K] & ArgKind];
 };
@@ -137,5 +167,5 @@ export type EnvelopeData<N extends ApiCommandName> = CommandResults[N] extends A
 
 /** Sends a declared command; its value or its rejection goes to the caller unchanged. */
 export function sendCommand<N extends CommandName>(name: N, ...args: ArgsParameter<N>): Promise<CommandResults[N]> {
-  return invokeCommand<CommandResults[N]>(name, args[0] ?? {});
+  return invokeCommand<CommandResults[N]>(name, args[0] ?? {}, { paintFirst: WAITS_ON_OUTSIDE.has(name) });
 }

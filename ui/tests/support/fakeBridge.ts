@@ -59,6 +59,9 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
   };
 
   window.webkit = { messageHandlers: { orvane: { postMessage } } };
+  // The window's frames come at once, so that a command sent after one is as quick to settle as any other.
+  const engineFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => window.setTimeout(() => callback(performance.now()), 0);
   return {
     calls,
     commands: () => calls.map((call) => call.command),
@@ -71,6 +74,7 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
       }),
     uninstall: () => {
       delete window.webkit;
+      window.requestAnimationFrame = engineFrame;
     },
   };
 }

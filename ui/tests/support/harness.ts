@@ -53,6 +53,7 @@ export function askHarness(flag: string): string {
 export interface CommandRow {
   name: string;
   args: Array<{ key: string; kind: string }>;
+  waitsOnOutside: boolean;
 }
 
 export const commandTable = (): CommandRow[] => JSON.parse(askHarness('--command-table')) as CommandRow[];
