@@ -17,10 +17,7 @@ int main(int argc, char** argv) {
     // The shell hands every text message of the page to the codec; it never sees the state.
     orvane::CommandContext context{**state, orvane::platform::desktop_open_facility()};
     orvane::platform::ShellOptions options{
-        [&context](std::string_view message) {
-            orvane::PageCall call = orvane::read_page_message(context, message);
-            return orvane::platform::PageCall{call.waits_on_outside, std::move(call.answer)};
-        },
+        [&context](std::string_view message) { return orvane::read_page_message(context, message); },
         orvane::refused_caller_reply(), orvane::non_text_message_reply(),
         [](const std::string& line) { (void)orvane::write_launcher_log(line); }};
     auto run = orvane::platform::run_shell(options, argc, argv);

@@ -1,20 +1,15 @@
 #pragma once
 // The page's side of the command bridge: one message text in, one reply text out.
-#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "bridge/dispatcher.h"
+#include "platform/page_call.h"
 
 namespace orvane {
 
-// One message of the page, read and not yet run.
-struct PageCall {
-    bool waits_on_outside = false;  // its command's body waits on the outside world
-    // Runs the command, once, and gives the reply text. Never throws.
-    std::function<std::string()> answer;
-};
+using platform::PageCall;
 
 // The message is the JSON text {"command": NAME, "args": VALUE}; the reply is the JSON text
 // {"ok": true, "value": VALUE} or {"ok": false, "error": TEXT}. Nothing runs until the call's

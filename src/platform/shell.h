@@ -6,16 +6,9 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/page_call.h"
 
 namespace orvane::platform {
-
-// One message of the launcher's own page, read by the handler and not yet run.
-struct PageCall {
-    // The body waits on the outside world: the window first shows what the page drew before sending
-    // it, and input that arrives while it runs is dropped.
-    bool waits_on_outside = false;
-    std::function<std::string()> answer;  // runs the call, once; the reply text
-};
 
 // One message text from the launcher's own page in, the call that answers it out.
 using PageMessageHandler = std::function<PageCall(std::string_view)>;
