@@ -32,15 +32,7 @@ std::vector<std::string> defined_environment(const Env& env) {
         if (const char* value = std::getenv(kept))
             all[kept] = value;
     }
-    for (const auto& [key, value] : env) {
-        if (value)
-            all[key] = *value;
-        else
-            all.erase(key);
-    }
-    std::vector<std::string> out;
-    for (const auto& [key, value] : all) out.push_back(key + "=" + value);
-    return out;
+    return orvane::testing::environment_entries(std::move(all), env);
 }
 
 }  // namespace

@@ -109,6 +109,30 @@ std::vector<std::string> names_in(const Path& dir) {
 
 Json call(const std::string& name, Json args) { return Json{{"command", name}, {"args", std::move(args)}}; }
 
+std::vector<std::string> environment_entries(std::map<std::string, std::string> base,
+                                             const std::map<std::string, std::optional<std::string>>& changes) {
+    for (const auto& [key, value] : changes) {
+        if (value)
+            base[key] = *value;
+        else
+            base.erase(key);
+    }
+    std::vector<std::string> entries;
+    for (const auto& [key, value] : base) entries.push_back(key + "=" + value);
+    return entries;
+}
+
+std::map<std::string, std::string> own_environment() {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto eq = text.find('=');
+        if (eq != std::string::npos)
+            variables[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    return variables;
+}
+
 HarnessRun run_program_with(const Path& program, const Path& cwd, const std::string& input,
                             const std::map<std::string, std::optional<std::string>>& env,
                             const std::function<void(const Path& io_dir)>& before_start,
@@ -121,21 +145,7 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
     // may not allocate (one of them may hold the allocator's lock, AddressSanitizer's most of all).
     const std::string in_path = io.path() / "in", out_path = io.path() / "out", err_path = io.path() / "err";
     const std::string program_path = program.string(), cwd_path = cwd.string();
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const auto eq = text.find('=');
-        if (eq != std::string::npos)
-            merged[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    for (const auto& [key, value] : env) {
-        if (value)
-            merged[key] = *value;
-        else
-            merged.erase(key);
-    }
-    std::vector<std::string> entries;
-    for (const auto& [key, value] : merged) entries.push_back(key + "=" + value);
+    std::vector<std::string> entries = environment_entries(own_environment(), env);
     std::vector<char*> envp;
     for (auto& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -96,6 +96,13 @@ HarnessRun run_program_with(const Path& program, const Path& cwd, const std::str
 // "written" for a save that went through, else its error text.
 std::string outcome_of(const Status& saved);
 
+// The entries NAME=VALUE of `base` with `changes` made to it (an entry with no value unsets the
+// variable), for a program started with exactly that environment.
+std::vector<std::string> environment_entries(std::map<std::string, std::string> base,
+                                             const std::map<std::string, std::optional<std::string>>& changes);
+// This process's own environment as a map, for environment_entries.
+std::map<std::string, std::string> own_environment();
+
 // {"command": name, "args": args}
 Json call(const std::string& name, Json args = Json::object());
 
